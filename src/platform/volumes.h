@@ -90,7 +90,7 @@ quint32 serialFromText(const QString& text);
 // Where volumes are read from. Tests point it at fixture text and fixture folders.
 struct VolumeSystem
 {
-    std::function<QByteArray()> mountInfo; // empty: read mountInfoPath
+    std::function<std::optional<QByteArray>()> mountInfo; // empty: read mountInfoPath
     QString mountInfoPath = QStringLiteral("/proc/self/mountinfo");
     QString sysRoot = QStringLiteral("/sys");          // sysfs
     QString devDiskRoot = QStringLiteral("/dev/disk"); // udev's by-uuid/ and by-label/ links
