@@ -128,6 +128,7 @@ TEST(Volumes, MountInfoLinesAreParsed)
     EXPECT_EQ(stick.options, QStringLiteral("rw,nosuid"));
     EXPECT_EQ(mounts[7].root, QStringLiteral("/@home"));
     EXPECT_TRUE(parseMountInfo("").empty());
+    EXPECT_TRUE(parseMountInfo("1 0 8:1 / /a\\000b rw - ext4 /dev/sda1 rw\n").empty()); // no file has a NUL
 }
 
 TEST(Volumes, SerialNumbersDerivedFromUuids)
