@@ -12,11 +12,13 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace sonavo::platform;
@@ -31,8 +33,8 @@ std::optional<qint64> sendFromThread(const ProgramWindow& window, int message, q
 {
     auto answer = std::async(std::launch::async,
                              [=] { return SendProgramMessage(window, message, wParam, lParam, 5000); });
-    (void)QTest::qWaitFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-                    10000);
+    (void)QTest::qWaitFor(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000);
     return answer.get();
 }
 
@@ -225,4 +227,39 @@ TEST(ProgramInstance, OtherUsersGetNoAnswer)
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(handled, 0);
+}
+
+TEST(ProgramInstance, HandlerRunningItsOwnEventLoopLetsOtherMessagesThrough)
+{
+    // A close request asks the user questions in a nested event loop; a bring-to-front message that
+    // arrives meanwhile is answered, and the close request is answered when its questions are done.
+    QTemporaryDir dir;
+    ProgramInstance instance;
+    ASSERT_TRUE(instance.start(QStringLiteral("N - ") + ending, dir.path()));
+    std::atomic<bool> closeEntered{false};
+    bool focusHandled = false;
+    bool closeWaited = false;
+    QObject::connect(&instance, &ProgramInstance::messageReceived,
+                     [&](int message, qint64, qint64, qint64* result) {
+                         if (message == WM_PROGRAM_CLOSE) {
+                             closeEntered = true;
+                             closeWaited = QTest::qWaitFor([&] { return focusHandled; }, 10000);
+                         } else {
+                             focusHandled = true;
+                         }
+                         *result = message;
+                     });
+    const ProgramWindow window = instance.window();
+    auto close = std::async(std::launch::async,
+                            [=] { return SendProgramMessage(window, WM_PROGRAM_CLOSE, 0, 0, 20000); });
+    auto focus = std::async(std::launch::async, [&] {
+        for (int i = 0; i < 10000 && !closeEntered; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return SendProgramMessage(window, WM_PROGRAM_SETFOCUS);
+    });
+    auto ready = [](auto& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready(close) && ready(focus); }, 20000));
+    EXPECT_EQ(focus.get(), WM_PROGRAM_SETFOCUS);
+    EXPECT_EQ(close.get(), WM_PROGRAM_CLOSE);
+    EXPECT_TRUE(closeWaited);
 }
