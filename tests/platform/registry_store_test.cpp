@@ -7,7 +7,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace sonavo::platform;
 using sonavo::platform::test::startHelper;
@@ -201,6 +204,21 @@ TEST(RegistryStore, UnwritableFolderIsAnError)
     RegistryStore store(QStringLiteral("/proc/no-such-folder/registry-hkcu.json"));
     EXPECT_FALSE(store.writeString(QStringLiteral("Sonavo"), QStringLiteral("v"), QStringLiteral("x")));
     EXPECT_EQ(store.status(), RegistryStore::Status::IoError);
+}
+
+TEST(RegistryStore, AHiveHeldTooLongIsReportedNotWaitedForForever)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/registry-hkcu.json");
+    const int fd =
+        ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0); // a stuck process holding the hive
+    RegistryStore store(path);
+    EXPECT_FALSE(store.writeString(QStringLiteral("Sonavo"), QStringLiteral("v"), QStringLiteral("x")));
+    EXPECT_EQ(store.status(), RegistryStore::Status::Locked);
+    ::close(fd);
+    EXPECT_TRUE(store.writeString(QStringLiteral("Sonavo"), QStringLiteral("v"), QStringLiteral("x")));
 }
 
 TEST(RegistryStore, HiveFilesFollowTheirFolders)
