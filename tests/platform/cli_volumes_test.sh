@@ -37,14 +37,18 @@ else:
 check system 0 "$cli" volumes
 "$py" -c "$shape" "$work/out" || { echo "FAIL system: output shape"; cat "$work/out"; fail=1; }
 
+# The escaped blank must name the real folder "My Stick" (ready), the share is not there (not ready).
+mkdir -p "$work/My Stick"
 printf '%s\n' \
   '1 0 8:1 / / rw - ext4 /dev/sda1 rw' \
   '2 1 0:20 / /proc rw - proc proc rw' \
-  '3 1 0:60 / /media/u/My\040Stick rw - vfat /dev/sdb1 rw' \
-  '4 1 0:61 / /mnt/music rw - nfs4 server:/music rw' > "$work/mountinfo"
+  "3 1 0:60 / $work/My\\040Stick rw - vfat /dev/sdb1 rw" \
+  "4 1 0:61 / $work/gone/music rw - nfs4 server:/music rw" > "$work/mountinfo"
 check fixture 0 "$cli" volumes --mountinfo "$work/mountinfo" --sysfs "$work/none" --dev-disk "$work/none"
-"$py" -c "$shape" "$work/out" / "/media/u/My Stick/" /mnt/music/ || { echo "FAIL fixture: output"; cat "$work/out"; fail=1; }
-grep -q '"root":"/mnt/music/","serial":[0-9]*,"label":"","kind":"network","ready":false,"usb":false' "$work/out" \
+"$py" -c "$shape" "$work/out" / "$work/My Stick/" "$work/gone/music/" || { echo "FAIL fixture: output"; cat "$work/out"; fail=1; }
+grep -q "\"root\":\"$work/My Stick/\",\"serial\":[0-9]*,\"label\":\"\",\"kind\":\"fixed\",\"ready\":true,\"usb\":false" "$work/out" \
+  || { echo "FAIL fixture: stick record"; cat "$work/out"; fail=1; }
+grep -q "\"root\":\"$work/gone/music/\",\"serial\":[0-9]*,\"label\":\"\",\"kind\":\"network\",\"ready\":false,\"usb\":false" "$work/out" \
   || { echo "FAIL fixture: network share record"; cat "$work/out"; fail=1; }
 
 check help 0 "$cli" volumes --help
