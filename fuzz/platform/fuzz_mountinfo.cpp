@@ -17,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto volumes = volumesFromMountInfo(text, system);
     for (const Volume& v : volumes) {
         if (!v.root.endsWith(QLatin1Char('/'))) std::abort();
+        // A path just inside a root belongs to that volume or to one mounted deeper.
         const auto owner = volumeOfPath(v.root + QStringLiteral("x"), volumes);
-        if (!owner || !v.root.startsWith(owner->root)) std::abort();
+        if (!owner || !(v.root + QStringLiteral("x/")).startsWith(owner->root) ||
+            owner->root.size() < v.root.size())
+            std::abort();
     }
     return 0;
 }

@@ -321,7 +321,7 @@ std::vector<Volume> volumesFromMountInfo(QByteArrayView mountInfo, const VolumeS
     for (const MountEntry& m : parseMountInfo(mountInfo)) {
         if (!isUserVolume(m)) continue;
         Volume v;
-        v.root = withTrailingSlash(m.mountPoint);
+        v.root = withTrailingSlash(QDir::cleanPath(m.mountPoint)); // as volumeOfPath sees paths
         v.fsType = m.fsType;
         v.source = m.source;
         const BlockDevice device = blockDevice(m, system);

@@ -53,9 +53,9 @@ std::vector<MountEntry> parseMountInfo(QByteArrayView text);
 QString decodeMountField(QByteArrayView field);
 
 // Whether a mount is a volume a user keeps files on. Left out: kernel and pseudo file systems
-// (proc, sysfs, cgroup, devpts, debugfs, ...), read-only images (squashfs), overlay except as the
-// root of a container, tmpfs/ramfs below /dev, /run, /proc and /sys (but tmpfs at /tmp and elsewhere
-// stays, as a RAM disk), and mounts below /proc, /sys and /dev.
+// (proc, sysfs, cgroup, devpts, debugfs, ...), read-only images (squashfs: snaps), overlay except as
+// the root of a container, everything mounted below /proc, /sys and /dev, tmpfs/ramfs below /run
+// (tmpfs at /tmp and elsewhere stays, as a RAM disk), and bind mounts of a single file.
 bool isUserVolume(const MountEntry& mount);
 
 struct Volume

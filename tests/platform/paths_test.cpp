@@ -1,3 +1,4 @@
+#include "helpers.h"
 #include "platform/paths.h"
 
 #include <QCoreApplication>
@@ -9,31 +10,9 @@
 #include <sys/stat.h>
 
 using namespace sonavo::platform;
+using sonavo::platform::test::ScopedEnv;
 
 namespace {
-// Sets an environment variable for one scope.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_old(qgetenv(name)), m_had(qEnvironmentVariableIsSet(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    QByteArray m_old;
-    bool m_had;
-};
-
 mode_t modeOf(const QString& path)
 {
     struct stat st

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace sonavo::platform;
+using sonavo::platform::test::ScopedEnv;
 using sonavo::platform::test::startHelper;
 
 namespace {
@@ -228,8 +229,9 @@ TEST(RegistryStore, HiveFilesFollowTheirFolders)
     EXPECT_EQ(RegistryStore::hiveFile(RegistryHive::LocalMachine),
               dir.path() + QStringLiteral("/registry-hklm.json"));
     RegistryStore::setSystemFolder({});
-    EXPECT_TRUE(RegistryStore::hiveFile(RegistryHive::CurrentUser)
-                    .endsWith(QLatin1String("/Sonavo/registry-hkcu.json")));
+    const ScopedEnv config("XDG_CONFIG_HOME", dir.path().toUtf8());
+    EXPECT_EQ(RegistryStore::hiveFile(RegistryHive::CurrentUser),
+              dir.path() + QStringLiteral("/Sonavo/registry-hkcu.json"));
 }
 
 TEST(RegistryStore, TwoProcessesChangingOneHiveLoseNothing)

@@ -211,6 +211,11 @@ TEST(Volumes, VolumeOfAPathIsTheLongestRoot)
     }
     EXPECT_FALSE(volumeOfPath(QString(), volumes));
     EXPECT_FALSE(volumeOfPath(QStringLiteral("/a"), {}));
+    // Roots are cleaned like the paths looked up in them.
+    const auto odd = volumesFromMountInfo("1 0 0:1 / //media//x/ rw - ext4 /dev/sdz1 rw\n", f.system);
+    ASSERT_EQ(odd.size(), 1u);
+    EXPECT_EQ(odd[0].root, QStringLiteral("/media/x/"));
+    EXPECT_EQ(volumeOfPath(QStringLiteral("/media/x/a.mp3"), odd)->root, QStringLiteral("/media/x/"));
 }
 
 TEST(Volumes, ReadyWhenTheSizeCanBeRead)
