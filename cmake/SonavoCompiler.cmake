@@ -1,5 +1,10 @@
 # Warnings, sanitizers and fuzzing instrumentation for every target of the project.
-add_compile_options(-Wall -Wextra -Wshadow=local -Wnon-virtual-dtor)
+add_compile_options(-Wall -Wextra -Wnon-virtual-dtor)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wshadow=local)
+else()
+  add_compile_options(-Wshadow-uncaptured-local)
+endif()
 if(SONAVO_WERROR)
   add_compile_options(-Werror)
 endif()
