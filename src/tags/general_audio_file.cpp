@@ -1,5 +1,6 @@
 #include "general_audio_file.h"
 
+#include "mp3_file.h"
 #include "tag_utils.h"
 
 #include <exception>
@@ -9,7 +10,10 @@ namespace sonavo::tags {
 std::unique_ptr<TBaseAudioFile> TGeneralAudioFile::CreateReader(TAudioFileType aType)
 {
     switch (aType) {
-    default:
+    case at_Mp3:
+        return std::make_unique<TMP3File>();
+    default: // recognised by extension, no reader yet
+
         return nullptr;
     }
 }
@@ -31,6 +35,11 @@ TGeneralAudioFile::TGeneralAudioFile(const std::string& aFilename) : fFilename(a
         ReportUnexpectedTagError(e.what());
         fLastError = FileErr_FileOpenR;
     }
+}
+
+TMP3File* TGeneralAudioFile::MP3File() const
+{
+    return fFileType == at_Mp3 ? static_cast<TMP3File*>(fBaseAudioFile.get()) : nullptr;
 }
 
 TGeneralAudioFile::~TGeneralAudioFile() = default;
@@ -84,6 +93,10 @@ std::string TGeneralAudioFile::Track() const
 std::string TGeneralAudioFile::Genre() const
 {
     return fBaseAudioFile ? fBaseAudioFile->Genre() : std::string{};
+}
+std::string TGeneralAudioFile::Comment() const
+{
+    return fBaseAudioFile ? fBaseAudioFile->Comment() : std::string{};
 }
 
 } // namespace sonavo::tags

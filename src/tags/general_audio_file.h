@@ -26,6 +26,8 @@
 
 namespace sonavo::tags {
 
+class TMP3File;
+
 class TGeneralAudioFile
 {
 public:
@@ -56,6 +58,7 @@ public:
     std::string Year() const;
     std::string Track() const;
     std::string Genre() const;
+    std::string Comment() const;
 
     // The reader itself, none for at_Invalid.
     TBaseAudioFile* BaseAudioFile() const { return fBaseAudioFile.get(); }
@@ -64,6 +67,7 @@ public:
     {
         return dynamic_cast<TReader*>(fBaseAudioFile.get());
     }
+    TMP3File* MP3File() const;
 
     // The reader class for a kind, none when the kind has no reader (yet).
     static std::unique_ptr<TBaseAudioFile> CreateReader(TAudioFileType aType);
