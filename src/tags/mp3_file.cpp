@@ -32,22 +32,21 @@ TAudioError TMP3File::ReadFromStream(TTagStream& aStream)
         ReportUnexpectedTagError(e.what());
     }
     const TMP3Error id3v2 = fID3v2Tag.ReadFromStream(aStream); // catches its own failures
-    TMP3Error mpeg = MPEGERR_NoFrame;
     try {
         aStream.Seek(fID3v2Tag.Exists() ? fID3v2Tag.Size() : 0);
-        mpeg = fMpegInfo.LoadFromStream(aStream);
+        fValid = fMpegInfo.LoadFromStream(aStream) == MP3ERR_None && fMpegInfo.Fvalid;
     } catch (const std::exception&) {
         return FileErr_FileOpenR;
     }
 
-    fValid = mpeg == MP3ERR_None && fMpegInfo.Fvalid;
     if (fValid) {
         fDuration = fMpegInfo.Fdauer;
         fBitrate = fMpegInfo.Fbitrate;
         fSamplerate = std::int32_t(fMpegInfo.Fsamplerate);
         fChannels = fMpegInfo.Fchannelmode <= 2 ? 2 : (fMpegInfo.Fchannelmode == 3 ? 1 : 0);
     }
-    if (mpeg == MP3ERR_None && id3v1 == ID3ERR_NoTag && id3v2 == ID3ERR_NoTag) return Mp3ERR_NoTag;
+    // An ID3v1 tag alone is a tag: "no tag" is only for files with neither.
+    if (id3v2 == ID3ERR_NoTag) return id3v1 == MP3ERR_None ? FileErr_None : Mp3ERR_NoTag;
     return MP3ErrorToAudioError(id3v2);
 }
 
