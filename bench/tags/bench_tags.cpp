@@ -58,13 +58,15 @@ Bytes Tagged(std::size_t i, const Bytes& aAudio)
         utf16 += Bytes{c, '\0'};
     switch (i % 6) {
     case 0:
-        return Tag(2, Frame(2, "TT2", Text(title)) + Frame(2, "TP1", Text(artist)) + Frame(2, "TAL", Text(album)) +
-                          Frame(2, "TYE", Text("1999")) + Frame(2, "TCO", Text("(17)"))) +
+        return Tag(2, Frame(2, "TT2", Text(title)) + Frame(2, "TP1", Text(artist)) +
+                          Frame(2, "TAL", Text(album)) + Frame(2, "TYE", Text("1999")) +
+                          Frame(2, "TCO", Text("(17)"))) +
                aAudio;
     case 1:
         return Tag(3,
-                   Frame(3, "TIT2", Text(utf16, 1)) + Frame(3, "TPE1", Text(artist)) + Frame(3, "TALB", Text(album)) +
-                       Frame(3, "TYER", Text("2004")) + Frame(3, "TRCK", Text("3/12")) + Frame(3, "TCON", Text("Jazz")) +
+                   Frame(3, "TIT2", Text(utf16, 1)) + Frame(3, "TPE1", Text(artist)) +
+                       Frame(3, "TALB", Text(album)) + Frame(3, "TYER", Text("2004")) +
+                       Frame(3, "TRCK", Text("3/12")) + Frame(3, "TCON", Text("Jazz")) +
                        Frame(3, "COMM", Bytes("\0eng\0", 5) + "comment"),
                    0, 1024) +
                aAudio;
@@ -76,7 +78,8 @@ Bytes Tagged(std::size_t i, const Bytes& aAudio)
                    0, 2048) +
                aAudio;
     case 3:
-        return aAudio + ID3v1(title, artist, album, "1987", "", std::uint8_t(i % 20 + 1), std::uint8_t(i % 80));
+        return aAudio +
+               ID3v1(title, artist, album, "1987", "", std::uint8_t(i % 20 + 1), std::uint8_t(i % 80));
     case 4:
         return Tag(3, Frame(3, "TIT2", Text(title)) + Frame(3, "TPE1", Text(artist))) + aAudio +
                ID3v1(title, artist, album, "2001", "", 1, 13);
@@ -89,8 +92,7 @@ void Generate(const fs::path& aDir, std::size_t aCount)
 {
     const fs::path stamp = aDir / "complete";
     const std::string want = std::to_string(kGeneratorVersion) + " " + std::to_string(aCount);
-    if (fs::exists(stamp) && Slurp(stamp) == want)
-        return;
+    if (fs::exists(stamp) && Slurp(stamp) == want) return;
     std::cerr << "bench_tags: generating " << aCount << " files into " << aDir.string() << "\n";
     fs::remove_all(aDir);
     fs::create_directories(aDir);
@@ -103,8 +105,9 @@ void Generate(const fs::path& aDir, std::size_t aCount)
     std::vector<Bytes> audio;
     for (std::size_t e = 0; e < std::size(encodings); ++e) {
         const fs::path raw = aDir / ("raw" + std::to_string(e) + ".mp3");
-        const std::string cmd = "ffmpeg -nostdin -v error -y -threads 1 -f lavfi -i \"sine=frequency=440:duration=3\" " +
-                                std::string(encodings[e]) + " -id3v2_version 0 -write_id3v1 0 \"" + raw.string() + "\"";
+        const std::string cmd =
+            "ffmpeg -nostdin -v error -y -threads 1 -f lavfi -i \"sine=frequency=440:duration=3\" " +
+            std::string(encodings[e]) + " -id3v2_version 0 -write_id3v1 0 \"" + raw.string() + "\"";
         if (std::system(cmd.c_str()) != 0) {
             std::cerr << "bench_tags: ffmpeg failed: " << cmd << "\n";
             std::exit(1);
@@ -145,8 +148,7 @@ void BM_TagLib(benchmark::State& state)
     for (auto _ : state) {
         for (const auto& f : gFiles) {
             const TagLib::FileRef file(f.c_str(), true, TagLib::AudioProperties::Average);
-            if (!file.isNull() && file.tag())
-                benchmark::DoNotOptimize(file.tag()->title());
+            if (!file.isNull() && file.tag()) benchmark::DoNotOptimize(file.tag()->title());
             if (!file.isNull() && file.audioProperties())
                 seconds += std::size_t(file.audioProperties()->lengthInSeconds());
         }
@@ -180,16 +182,16 @@ int main(int argc, char** argv)
                  "Goal: facade files/s >= 3 x TagLib files/s.\n";
 
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     const long peakBefore = PeakRssKb();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (gFacadeRate > 0 && gTagLibRate > 0) {
         std::printf("facade: %.0f files/s, TagLib: %.0f files/s, ratio %.2f (goal >= 3.00)\n", gFacadeRate,
                     gTagLibRate, gFacadeRate / gTagLibRate);
-        std::printf("peak memory: %ld KiB before the runs, %ld KiB after the facade run, %ld KiB at the end\n",
-                    peakBefore, gPeakAfterFacadeKb, PeakRssKb());
+        std::printf(
+            "peak memory: %ld KiB before the runs, %ld KiB after the facade run, %ld KiB at the end\n",
+            peakBefore, gPeakAfterFacadeKb, PeakRssKb());
     }
     return 0;
 }

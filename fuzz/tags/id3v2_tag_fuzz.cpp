@@ -15,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bytes.append(reinterpret_cast<const char*>(data), size);
     TMemoryStream stream(bytes.data(), bytes.size());
     TID3v2Tag tag;
-    if (size > 0 && (data[0] & 1))
-        tag.SetCharCode({"Cyrillic", 1251, 1});
+    if (size > 0 && (data[0] & 1)) tag.SetCharCode({"Cyrillic", 1251, 1});
     tag.SetAutoCorrectCodepage(size > 0 && (data[0] & 2));
     tag.ReadFromStream(stream);
     std::size_t n = tag.Title().size() + tag.Genre().size() + tag.Comment().size() +
@@ -29,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto* f : tag.GetAllFrames()) {
         n += f->GetText().size() + f->GetUserText().Value.size() + f->GetCommentsLyrics().Text.size() +
              f->GetURL().size() + f->GetUserDefinedURL().URL.size() + f->GetPicture().Data.size() +
-             f->GetRating().Email.size() + f->GetPrivateFrame().Data.size() + f->FrameTypeDescription().size();
+             f->GetRating().Email.size() + f->GetPrivateFrame().Data.size() +
+             f->FrameTypeDescription().size();
         n += f->FlagCompression() + f->FlagEncryption() + f->FlagUnknownStatus() + f->FlagUnknownEncoding();
     }
     return n == std::size_t(-1) ? -1 : 0;

@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMP3File file;
     file.ReadFromStream(stream);
     // Every getter works on whatever was read.
-    const std::size_t total = file.Title().size() + file.Artist().size() + file.Album().size() + file.Year().size() +
-                              file.Track().size() + file.Genre().size() + file.Comment().size();
+    const std::size_t total = file.Title().size() + file.Artist().size() + file.Album().size() +
+                              file.Year().size() + file.Track().size() + file.Genre().size() +
+                              file.Comment().size();
     return (total > 0 && file.Duration() < 0) ? -1 : 0;
 }
