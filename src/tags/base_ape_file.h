@@ -71,7 +71,7 @@ public:
     std::string Year() const override { return GetValueByKey("Year"); }
     std::string Track() const override { return GetValueByKey("Track"); }
     std::string Genre() const override { return GetValueByKey("Genre"); }
-    std::string Comment() const { return GetValueByKey("Comment"); }
+    std::string Comment() const override { return GetValueByKey("Comment"); }
     std::string Composer() const { return GetValueByKey("Composer"); }
     std::string Copyright() const { return GetValueByKey("Copyright"); }
     std::string Publisher() const { return GetValueByKey("Publisher"); }

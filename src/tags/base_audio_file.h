@@ -33,6 +33,8 @@ public:
     virtual std::string Year() const = 0;
     virtual std::string Track() const = 0;
     virtual std::string Genre() const = 0;
+    // The comment, for formats that have one.
+    virtual std::string Comment() const { return {}; }
 
     // Clears, tests that the file exists (FileErr_NoFile), opens it (FileErr_FileOpenR) and reads it
     // with ReadFromStream.

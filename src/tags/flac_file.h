@@ -58,6 +58,7 @@ public:
     std::string Year() const override { return Comments().Year(); }
     std::string Track() const override { return Comments().Track(); }
     std::string Genre() const override { return Comments().Genre(); }
+    std::string Comment() const override { return Comments().Comment(); }
 
     // The comment block; reading adds an empty one when the file has none.
     const TVorbisComments& Comments() const;

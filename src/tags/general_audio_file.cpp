@@ -3,6 +3,7 @@
 #include "ape_family_files.h"
 #include "flac_file.h"
 #include "m4a_file.h"
+#include "mp3_file.h"
 #include "ogg_vorbis_file.h"
 #include "tag_utils.h"
 #include "wma_file.h"
@@ -14,6 +15,8 @@ namespace sonavo::tags {
 std::unique_ptr<TBaseAudioFile> TGeneralAudioFile::CreateReader(TAudioFileType aType)
 {
     switch (aType) {
+    case at_Mp3:
+        return std::make_unique<TMP3File>();
     case at_Ogg:
         return std::make_unique<TOggVorbisFile>();
     case at_Flac:
@@ -34,7 +37,7 @@ std::unique_ptr<TBaseAudioFile> TGeneralAudioFile::CreateReader(TAudioFileType a
         return std::make_unique<TWMAfile>();
     case at_Wav:
         return std::make_unique<Twavfile>();
-    default:
+    default: // recognised by extension, no reader yet
         return nullptr;
     }
 }
@@ -56,6 +59,11 @@ TGeneralAudioFile::TGeneralAudioFile(const std::string& aFilename) : fFilename(a
         ReportUnexpectedTagError(e.what());
         fLastError = FileErr_FileOpenR;
     }
+}
+
+TMP3File* TGeneralAudioFile::MP3File() const
+{
+    return fFileType == at_Mp3 ? static_cast<TMP3File*>(fBaseAudioFile.get()) : nullptr;
 }
 
 TGeneralAudioFile::~TGeneralAudioFile() = default;
@@ -109,6 +117,10 @@ std::string TGeneralAudioFile::Track() const
 std::string TGeneralAudioFile::Genre() const
 {
     return fBaseAudioFile ? fBaseAudioFile->Genre() : std::string{};
+}
+std::string TGeneralAudioFile::Comment() const
+{
+    return fBaseAudioFile ? fBaseAudioFile->Comment() : std::string{};
 }
 
 // Typed access to the FLAC, Ogg, MP4, APE-family, WMA and WAV readers.

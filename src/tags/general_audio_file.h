@@ -26,6 +26,7 @@
 
 namespace sonavo::tags {
 
+class TMP3File;
 class TOggVorbisFile;
 class TFlacFile;
 class TM4AFile;
@@ -68,6 +69,7 @@ public:
     std::string Year() const;
     std::string Track() const;
     std::string Genre() const;
+    std::string Comment() const;
 
     // The reader itself, none for at_Invalid.
     TBaseAudioFile* BaseAudioFile() const { return fBaseAudioFile.get(); }
@@ -76,6 +78,7 @@ public:
     {
         return dynamic_cast<TReader*>(fBaseAudioFile.get());
     }
+    TMP3File* MP3File() const;
 
     // Typed access of the FLAC, Ogg, MP4, APE-family, WMA and WAV readers; BaseApeFile for kinds 5 to 9.
     TOggVorbisFile* OggFile() const;

@@ -16,42 +16,19 @@ struct ItemDescription
 };
 
 constexpr std::array<ItemDescription, 27> kTextItems = {{
-    {"\xA9nam", "Name"},
-    {"\xA9"
-     "ART",
-     "Artist"},
-    {"aART", "Album Artist"},
-    {"\xA9"
-     "alb",
-     "Album"},
-    {"\xA9grp", "Grouping"},
-    {"\xA9wrt", "Composer"},
-    {"\xA9"
-     "cmt",
-     "Comment"},
-    {"\xA9gen", "Genre (User defined)"},
-    {"\xA9"
-     "day",
-     "Release Date"},
-    {"tvsh", "TV Show Name"},
-    {"tven", "TV Episode ID"},
-    {"tvnn", "TV Network"},
-    {"\xA9lyr", "Lyrics"},
-    {"sonm", "Sort Name"},
-    {"soar", "Sort Artist"},
-    {"soal", "Sort Album"},
-    {"soco", "Sort Composer"},
-    {"sosn", "Sort Show"},
-    {"cprt", "Copyright"},
-    {"\xA9too", "Encoding Tool"},
-    {"\xA9"
-     "enc",
-     "Encoded by"},
-    {"purd", "Purchase Date"},
-    {"keyw", "Keywords"},
-    {"catg", "Category"},
-    {"apID", "Purchase Account"},
-    {"desc", "Description"},
+    {"\251nam", "Name"},          {"\251ART", "Artist"},
+    {"aART", "Album Artist"},     {"\251alb", "Album"},
+    {"\251grp", "Grouping"},      {"\251wrt", "Composer"},
+    {"\251cmt", "Comment"},       {"\251gen", "Genre (User defined)"},
+    {"\251day", "Release Date"},  {"tvsh", "TV Show Name"},
+    {"tven", "TV Episode ID"},    {"tvnn", "TV Network"},
+    {"\251lyr", "Lyrics"},        {"sonm", "Sort Name"},
+    {"soar", "Sort Artist"},      {"soal", "Sort Album"},
+    {"soco", "Sort Composer"},    {"sosn", "Sort Show"},
+    {"cprt", "Copyright"},        {"\251too", "Encoding Tool"},
+    {"\251enc", "Encoded by"},    {"purd", "Purchase Date"},
+    {"keyw", "Keywords"},         {"catg", "Category"},
+    {"apID", "Purchase Account"}, {"desc", "Description"},
     {"ldes", "Long Description"},
 }};
 
@@ -371,7 +348,7 @@ std::string TM4AFile::GetNumberPair(std::string_view aName) const
 
 std::string TM4AFile::Genre() const
 {
-    std::string genre = GetTextByName("\xA9gen");
+    std::string genre = GetTextByName("\251gen");
     if (!genre.empty()) return genre;
     const TMetaAtom* item = FindItem("gnre");
     std::uint32_t type = 0;

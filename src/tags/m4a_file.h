@@ -79,44 +79,24 @@ public:
     TAudioError ReadFromStream(TTagStream& aStream) override;
     void Clear() override;
 
-    std::string Title() const override { return GetTextByName("\xA9nam"); }
-    std::string Artist() const override
-    {
-        return GetTextByName("\xA9"
-                             "ART");
-    }
-    std::string Album() const override
-    {
-        return GetTextByName("\xA9"
-                             "alb");
-    }
-    std::string Year() const override
-    {
-        return GetTextByName("\xA9"
-                             "day");
-    }
+    std::string Title() const override { return GetTextByName("\251nam"); }
+    std::string Artist() const override { return GetTextByName("\251ART"); }
+    std::string Album() const override { return GetTextByName("\251alb"); }
+    std::string Year() const override { return GetTextByName("\251day"); }
     std::string Track() const override { return GetNumberPair("trkn"); }
     std::string Genre() const override;
 
-    std::string Comment() const
-    {
-        return GetTextByName("\xA9"
-                             "cmt");
-    }
+    std::string Comment() const override { return GetTextByName("\251cmt"); }
     std::string Disc() const { return GetNumberPair("disk"); }
     std::string AlbumArtist() const { return GetTextByName("aART"); }
-    std::string Composer() const { return GetTextByName("\xA9wrt"); }
+    std::string Composer() const { return GetTextByName("\251wrt"); }
     std::string Copyright() const { return GetTextByName("cprt"); }
     std::string Description() const { return GetTextByName("desc"); }
-    std::string EncodedBy() const
-    {
-        return GetTextByName("\xA9"
-                             "enc");
-    }
-    std::string EncodingTool() const { return GetTextByName("\xA9too"); }
-    std::string Grouping() const { return GetTextByName("\xA9grp"); }
+    std::string EncodedBy() const { return GetTextByName("\251enc"); }
+    std::string EncodingTool() const { return GetTextByName("\251too"); }
+    std::string Grouping() const { return GetTextByName("\251grp"); }
     std::string LongDescription() const { return GetTextByName("ldes"); }
-    std::string Lyrics() const { return GetTextByName("\xA9lyr"); }
+    std::string Lyrics() const { return GetTextByName("\251lyr"); }
     std::string Keywords() const { return GetTextByName("keyw"); }
 
     // Text of the first item of that name (4 bytes, © as 0xA9), compared without regard to case.

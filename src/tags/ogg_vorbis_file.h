@@ -24,6 +24,7 @@ public:
     std::string Year() const override { return fComments.Year(); }
     std::string Track() const override { return fComments.Track(); }
     std::string Genre() const override { return fComments.Genre(); }
+    std::string Comment() const override { return fComments.Comment(); }
 
     const TVorbisComments& Comments() const { return fComments; }
     std::string GetPropertyByFieldname(std::string_view name) const

@@ -160,15 +160,14 @@ char32_t NextCodePoint(std::string_view aText, std::size_t& i)
 
 std::string SanitizeUtf8(std::string_view aBytes)
 {
+    // Most tag texts are valid already: copy them whole.
     std::size_t i = 0;
-    // Fast path: most tag texts are plain ASCII or already valid.
-    while (i < aBytes.size()) {
+    bool valid = true;
+    while (valid && i < aBytes.size()) {
         const std::size_t before = i;
-        if (NextCodePoint(aBytes, i) == kReplacement &&
-            !(i - before == 3 && aBytes.substr(before, 3) == "\xEF\xBF\xBD"))
-            break;
+        valid = NextCodePoint(aBytes, i) != kReplacement || aBytes.substr(before, 3) == "\xEF\xBF\xBD";
     }
-    if (i >= aBytes.size()) return std::string(aBytes);
+    if (valid) return std::string(aBytes);
     std::string out;
     out.reserve(aBytes.size() + 8);
     i = 0;

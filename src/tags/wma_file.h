@@ -23,7 +23,7 @@ public:
     std::string Year() const override { return fYear; }
     std::string Track() const override { return fTrack; }
     std::string Genre() const override { return fGenre; }
-    std::string Comment() const { return fComment; }
+    std::string Comment() const override { return fComment; }
 
     int ChannelModeID() const { return fChannelModeID; }
     std::string ChannelMode() const;

@@ -85,21 +85,10 @@ TAudioError Read(TM4AFile& f, const std::string& bytes)
 
 TEST(M4AFile, ReadsTrackAndItems)
 {
-    const std::string items = Text("\xA9nam", "Title \xC3\xA4") +
-                              Text("\xA9"
-                                   "ART",
-                                   "Artist") +
-                              Text("\xA9"
-                                   "alb",
-                                   "Album") +
-                              Text("\xA9"
-                                   "day",
-                                   "2001-05-06") +
+    const std::string items = Text("\251nam", "Title \xC3\xA4") + Text("\251ART", "Artist") +
+                              Text("\251alb", "Album") + Text("\251day", "2001-05-06") +
                               Atom("trkn", Data(0, zeros(2) + BE16(3) + BE16(12) + zeros(2))) +
-                              Atom("disk", Data(0, zeros(2) + BE16(1) + BE16(0))) +
-                              Text("\xA9"
-                                   "cmt",
-                                   "Note") +
+                              Atom("disk", Data(0, zeros(2) + BE16(1) + BE16(0))) + Text("\251cmt", "Note") +
                               Text("aART", "Album Artist") +
                               Atom("----", Atom("mean", zeros(4) + "com.apple.iTunes") +
                                                Atom("name", zeros(4) + "MOOD") + Data(1, "calm")) +
@@ -126,7 +115,7 @@ TEST(M4AFile, ReadsTrackAndItems)
     EXPECT_EQ(f.GetTextByDescription("com.apple.iTunes::MOOD"), "calm");
     EXPECT_EQ(f.GetTextByDescription("Unknown Atom (xyzw)"), "odd");
     EXPECT_EQ(f.GetSpecialData("com.apple.iTunes", "MOOD"), "calm");
-    EXPECT_EQ(f.GetTextByName("\xA9NAM"), "Title \xC3\xA4"); // names without regard to case
+    EXPECT_EQ(f.GetTextByName("\251NAM"), "Title \xC3\xA4"); // names without regard to case
     std::vector<std::uint8_t> picture;
     TM4APictureFormat format{};
     ASSERT_TRUE(f.GetPicture(picture, format));
@@ -150,10 +139,10 @@ TEST(M4AFile, GenreAndTrackForms)
         {Atom("gnre", Data(0, BE16(0))), "", ""},
         {Atom("gnre", Data(0, BE16(149))), "", ""},
         {Atom("gnre", Data(1, BE16(1))), "", ""},
-        {Atom("gnre", Data(0, BE16(1))) + Text("\xA9gen", "Own"), "Own", ""},
+        {Atom("gnre", Data(0, BE16(1))) + Text("\251gen", "Own"), "Own", ""},
         {Atom("trkn", Data(0, zeros(2) + BE16(3) + BE16(0))), "", "3"},
         {Atom("trkn", Data(0, zeros(3))), "", ""},
-        {Atom("\xA9nam", Data(0, "binary")), "", ""},
+        {Atom("\251nam", Data(0, "binary")), "", ""},
     };
     for (const auto& c : cases) {
         TM4AFile f;
@@ -188,7 +177,7 @@ TEST(M4AFile, StructureErrors)
     const std::string ftyp = Atom("ftyp", "M4A " + BE32(0));
     const std::string moov = Atom("moov", DefaultTrak());
     const std::string mdat = Atom("mdat", zeros(100));
-    const std::string items = Text("\xA9nam", "Kept");
+    const std::string items = Text("\251nam", "Kept");
     struct Case
     {
         const char* name;
