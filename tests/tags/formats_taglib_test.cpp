@@ -1,0 +1,134 @@
+// The FLAC, Ogg Vorbis, MP4, WMA, WAV, WavPack and True Audio readers on real files made by ffmpeg and
+// tagged by ffmpeg or mutagen, read through the facade and compared with TagLib.
+#include "general_audio_file.h"
+
+#include <taglib/audioproperties.h>
+#include <taglib/fileref.h>
+#include <taglib/tag.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using namespace sonavo::tags;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kTitle = "T\xC3\xAFtle \xE2\x80\x93 \xC3\xBCnicode";
+
+struct Format
+{
+    const char* file;
+    const char* encode; // ffmpeg output options
+    bool apeByMutagen;  // the tags come from mutagen's APEv2 writer instead of ffmpeg
+    TAudioFileType type;
+    bool texts;
+    bool taglibTexts; // TagLib reads only ID3 tags in True Audio files, not APE
+};
+
+const std::vector<Format> kFormats = {
+    {"a.flac", "-c:a flac", false, at_Flac, true, true},
+    {"a.ogg", "-c:a libvorbis", false, at_Ogg, true, true},
+    {"a.m4a", "-c:a aac -movflags +faststart", false, at_M4A, true, true},
+    {"a.wma", "-c:a wmav2", false, at_Wma, true, true},
+    {"a.wav", "-c:a pcm_s16le", false, at_Wav, false, false},
+    {"a.wv", "-c:a wavpack -map_metadata -1", true, at_WavPack, true, true},
+    {"a.tta", "-c:a tta -map_metadata -1", true, at_TrueAudio, true, false},
+};
+
+int Shell(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+class RealFiles : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        sDir = fs::path(SONAVO_TEST_TMP) / "tags_formats_taglib";
+        fs::remove_all(sDir);
+        fs::create_directories(sDir);
+        if (Shell("command -v ffmpeg") != 0) return;
+        const std::string metadata = " -metadata title='" + kTitle +
+                                     "' -metadata artist=Artist -metadata album=Album -metadata date=2001"
+                                     " -metadata track=3 -metadata genre=Rock ";
+        for (const auto& f : kFormats) {
+            const auto path = (sDir / f.file).string();
+            Shell("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=6.3 -ac 2 -ar 44100 " +
+                  std::string(f.encode) + metadata + "'" + path + "'");
+            if (f.apeByMutagen)
+                Shell("/usr/bin/python3 -c \"import sys; from mutagen.apev2 import APEv2; t = APEv2(); "
+                      "t['Title'] = sys.argv[2]; t['Artist'] = 'Artist'; t['Album'] = 'Album'; t['Year'] = "
+                      "'2001'; "
+                      "t['Track'] = '3'; t['Genre'] = 'Rock'; t.save(sys.argv[1])\" '" +
+                      path + "' '" + kTitle + "'");
+        }
+    }
+    static fs::path sDir;
+};
+fs::path RealFiles::sDir;
+
+TEST_F(RealFiles, FacadeReadsWhatWasWrittenAndAgreesWithTagLib)
+{
+    for (const auto& f : kFormats) {
+        const auto path = (sDir / f.file).string();
+        if (!fs::exists(path)) GTEST_SKIP() << "ffmpeg could not make " << f.file;
+        SCOPED_TRACE(f.file);
+        TGeneralAudioFile ours(path);
+        EXPECT_EQ(ours.FileType(), f.type);
+        EXPECT_TRUE(ours.LastError() == FileErr_None) << AudioErrorName(ours.LastError());
+        EXPECT_TRUE(ours.Valid());
+        EXPECT_EQ(ours.FileSize(), std::int64_t(fs::file_size(path)));
+        if (f.texts) {
+            EXPECT_EQ(ours.Title(), kTitle);
+            EXPECT_EQ(ours.Artist(), "Artist");
+            EXPECT_EQ(ours.Album(), "Album");
+            EXPECT_EQ(ours.Genre(), "Rock");
+            EXPECT_EQ(ours.Track().substr(0, 1), "3");
+            // ffmpeg's WMA muxer names the year "date", which is not a WMA name for it.
+            EXPECT_EQ(ours.Year(), f.type == at_Wma ? "" : "2001");
+        }
+
+        TagLib::FileRef theirs(path.c_str(), true, TagLib::AudioProperties::Accurate);
+        ASSERT_FALSE(theirs.isNull());
+        const auto* tag = theirs.tag();
+        const auto* props = theirs.audioProperties();
+        ASSERT_NE(props, nullptr);
+        if (f.taglibTexts && tag) {
+            EXPECT_EQ(ours.Title(), tag->title().to8Bit(true));
+            EXPECT_EQ(ours.Artist(), tag->artist().to8Bit(true));
+            EXPECT_EQ(ours.Album(), tag->album().to8Bit(true));
+            EXPECT_EQ(ours.Genre(), tag->genre().to8Bit(true));
+            EXPECT_EQ(std::atoi(ours.Track().c_str()), int(tag->track()));
+        }
+        EXPECT_EQ(ours.Samplerate(), props->sampleRate());
+        EXPECT_EQ(ours.Channels(), props->channels());
+        // Whole seconds here (MP4 truncates, the others round) against TagLib's milliseconds.
+        EXPECT_LE(std::abs(ours.Duration() * 1000 - props->lengthInMilliseconds()), 1000)
+            << ours.Duration() << " s against " << props->lengthInMilliseconds() << " ms";
+    }
+}
+
+TEST_F(RealFiles, CutFilesStillReadTheirTags)
+{
+    // A file cut short (an interrupted copy) keeps the tags at its start readable.
+    for (const char* name : {"a.flac", "a.ogg"}) {
+        const auto path = sDir / name;
+        if (!fs::exists(path)) GTEST_SKIP();
+        const auto cut = sDir / (std::string("cut-") + name);
+        fs::copy_file(path, cut, fs::copy_options::overwrite_existing);
+        fs::resize_file(cut, fs::file_size(path) / 3);
+        TGeneralAudioFile ours(cut.string());
+        EXPECT_EQ(ours.LastError(), FileErr_None) << name;
+        EXPECT_EQ(ours.Title(), kTitle) << name;
+        EXPECT_GT(ours.Duration(), 0) << name;
+    }
+}
+
+} // namespace
