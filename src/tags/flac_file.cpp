@@ -1,5 +1,7 @@
 #include "flac_file.h"
 
+#include "tag_text.h"
+
 namespace sonavo::tags {
 
 namespace {
@@ -31,6 +33,7 @@ bool TFlacPictureBlock::ParsePicture()
         dataLength > size - pos)
         return false;
     fPicture.assign(p + pos, p + pos + dataLength);
+    fDescription = SanitizeUtf8(fDescription);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "m4a_file.h"
 
 #include "id3_genres.h"
+#include "tag_text.h"
 
 #include <array>
 #include <string_view>
@@ -191,7 +192,7 @@ std::string TMetaAtom::GetText() const
     const std::uint8_t* value = nullptr;
     std::size_t size = 0;
     if (!GetData(type, value, size) || type != kTypeUtf8) return {};
-    return std::string(reinterpret_cast<const char*>(value), size);
+    return SanitizeUtf8({reinterpret_cast<const char*>(value), size});
 }
 
 std::string TMetaAtom::GetSpecialText(std::string_view aChild) const
@@ -199,7 +200,7 @@ std::string TMetaAtom::GetSpecialText(std::string_view aChild) const
     std::string text;
     ForEachChild(fData.data(), fData.size(), M4aErr_Invalid_UDTA, [&](const Child& c) {
         if (c.name == aChild && c.size >= 4 && text.empty())
-            text.assign(reinterpret_cast<const char*>(c.body + 4), c.size - 4);
+            text = SanitizeUtf8({reinterpret_cast<const char*>(c.body + 4), c.size - 4});
         return FileErr_None;
     });
     return text;

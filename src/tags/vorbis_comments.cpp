@@ -1,6 +1,7 @@
 #include "vorbis_comments.h"
 
 #include "format_io.h"
+#include "tag_text.h"
 
 namespace sonavo::tags {
 
@@ -43,7 +44,7 @@ bool TVorbisComments::Parse(const std::uint8_t* data, std::size_t size, bool fra
         if (eq == std::string_view::npos)
             comments.push_back({std::string(field), {}});
         else
-            comments.push_back({std::string(field.substr(0, eq)), std::string(field.substr(eq + 1))});
+            comments.push_back({std::string(field.substr(0, eq)), SanitizeUtf8(field.substr(eq + 1))});
     }
     if (framed && (pos >= size || (data[pos] & 1) == 0)) return false;
     fVendorString = std::move(vendor);

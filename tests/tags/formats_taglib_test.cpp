@@ -1,6 +1,11 @@
 // The FLAC, Ogg Vorbis, MP4, WMA, WAV, WavPack and True Audio readers on real files made by ffmpeg and
 // tagged by ffmpeg or mutagen, read through the facade and compared with TagLib.
+#include "ape_family_files.h"
+#include "flac_file.h"
 #include "general_audio_file.h"
+#include "m4a_file.h"
+#include "ogg_vorbis_file.h"
+#include "wma_file.h"
 
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
@@ -11,6 +16,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -128,6 +134,56 @@ TEST_F(RealFiles, CutFilesStillReadTheirTags)
         EXPECT_EQ(ours.LastError(), FileErr_None) << name;
         EXPECT_EQ(ours.Title(), kTitle) << name;
         EXPECT_GT(ours.Duration(), 0) << name;
+    }
+}
+
+TEST(FormatFacade, ExtensionsChooseTheReadersAndTypedAccess)
+{
+    const fs::path dir = fs::path(SONAVO_TEST_TMP) / "tags_formats_facade";
+    fs::create_directories(dir);
+    struct Case
+    {
+        const char* name;
+        TAudioFileType type;
+        TAudioError missing; // the file does not exist
+        TAudioError empty;   // the file has no bytes
+    };
+    const std::vector<Case> cases = {
+        {"x.FLAC", at_Flac, FileErr_NoFile, FlacErr_InvalidFlacFile},
+        {"x.fla", at_Flac, FileErr_NoFile, FlacErr_InvalidFlacFile},
+        {"x.oga", at_Ogg, FileErr_NoFile, OVErr_InvalidFirstPageHeader},
+        {"x.Mp4", at_M4A, FileErr_NoFile, M4aErr_Invalid_TopLevelAtom},
+        {"x.mac", at_Monkey, FileErr_NoFile, ApeErr_NoTag},
+        {"x.wv", at_WavPack, FileErr_NoFile, ApeErr_NoTag},
+        {"x.mp+", at_MusePack, FileErr_NoFile, ApeErr_NoTag},
+        {"x.ofs", at_OptimFrog, FileErr_NoFile, ApeErr_NoTag},
+        {"x.tta", at_TrueAudio, FileErr_NoFile, ApeErr_NoTag},
+        {"x.wma", at_Wma, FileErr_NoFile, FileErr_None},
+        {"x.wav", at_Wav, FileErr_NoFile, FileErr_None},
+    };
+    for (const auto& c : cases) {
+        const auto path = (dir / c.name).string();
+        fs::remove(path);
+        TGeneralAudioFile missing(path);
+        EXPECT_EQ(missing.FileType(), c.type) << c.name;
+        EXPECT_EQ(missing.LastError(), c.missing) << c.name;
+        EXPECT_EQ(missing.Title(), "") << c.name;
+        EXPECT_EQ(missing.Duration(), 0) << c.name;
+        std::ofstream(path, std::ios::binary).flush();
+        TGeneralAudioFile empty(path);
+        EXPECT_EQ(empty.LastError(), c.empty) << c.name;
+        EXPECT_EQ(empty.FileSize(), 0) << c.name;
+        EXPECT_EQ(empty.FlacFile() != nullptr, c.type == at_Flac) << c.name;
+        EXPECT_EQ(empty.OggFile() != nullptr, c.type == at_Ogg) << c.name;
+        EXPECT_EQ(empty.M4aFile() != nullptr, c.type == at_M4A) << c.name;
+        EXPECT_EQ(empty.BaseApeFile() != nullptr, c.type >= at_Monkey && c.type <= at_TrueAudio) << c.name;
+        EXPECT_EQ(empty.MonkeyFile() != nullptr, c.type == at_Monkey) << c.name;
+        EXPECT_EQ(empty.WavPackFile() != nullptr, c.type == at_WavPack) << c.name;
+        EXPECT_EQ(empty.MusePackFile() != nullptr, c.type == at_MusePack) << c.name;
+        EXPECT_EQ(empty.OptimFrogFile() != nullptr, c.type == at_OptimFrog) << c.name;
+        EXPECT_EQ(empty.TrueAudioFile() != nullptr, c.type == at_TrueAudio) << c.name;
+        EXPECT_EQ(empty.WmaFile() != nullptr, c.type == at_Wma) << c.name;
+        EXPECT_EQ(empty.WavFile() != nullptr, c.type == at_Wav) << c.name;
     }
 }
 
