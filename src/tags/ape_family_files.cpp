@@ -49,7 +49,10 @@ void TMonkeyFile::ReadAudioHeader(TTagStream& aStream, std::int64_t aOffset)
         channels = le16(h + 18);
         rate = le32(h + 20);
     }
-    fSamples = frames > 0 ? std::int64_t(frames - 1) * blocksPerFrame + finalBlocks : 0;
+    // At most about 2^64 samples from 32-bit fields; counts that large are damage, not audio.
+    const std::uint64_t fullFrames = frames > 0 ? frames - 1 : 0;
+    const std::uint64_t samples = fullFrames * blocksPerFrame + finalBlocks;
+    fSamples = frames > 0 && fullFrames < (std::uint64_t(1) << 31) ? std::int64_t(samples) : 0;
     if (fBits <= 0 || rate == 0 || rate > 0x7FFFFFFF || fSamples <= 0 || channels == 0) return;
     fValid = true;
     fChannels = static_cast<std::int32_t>(channels);
