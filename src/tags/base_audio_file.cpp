@@ -23,9 +23,9 @@ TAudioError TBaseAudioFile::ReadFromFile(const std::string& aFilename)
 {
     try {
         Clear();
-        if (!FileExists(aFilename)) return FileErr_NoFile;
         TFileStream stream;
-        if (!stream.Open(aFilename)) return FileErr_FileOpenR;
+        if (const auto opened = stream.OpenFile(aFilename); opened != TFileStream::TOpenResult::Opened)
+            return opened == TFileStream::TOpenResult::Missing ? FileErr_NoFile : FileErr_FileOpenR;
         return ReadFromStream(stream);
     } catch (const std::exception& e) {
         ReportUnexpectedTagError(e.what());

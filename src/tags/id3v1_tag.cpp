@@ -53,9 +53,9 @@ TMP3Error TID3v1Tag::ReadFromStream(TTagStream& aStream)
 TMP3Error TID3v1Tag::ReadFromFile(const std::string& aFilename)
 {
     Clear();
-    if (!FileExists(aFilename)) return MP3ERR_NoFile;
     TFileStream stream;
-    if (!stream.Open(aFilename)) return MP3ERR_FOpenR;
+    if (const auto opened = stream.OpenFile(aFilename); opened != TFileStream::TOpenResult::Opened)
+        return opened == TFileStream::TOpenResult::Missing ? MP3ERR_NoFile : MP3ERR_FOpenR;
     return ReadFromStream(stream);
 }
 

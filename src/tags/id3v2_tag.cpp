@@ -74,9 +74,9 @@ TMP3Error TID3v2Tag::ReadFromFile(const std::string& aFilename)
 {
     Clear();
     fFilename = aFilename;
-    if (!FileExists(aFilename)) return MP3ERR_NoFile;
     TFileStream stream;
-    if (!stream.Open(aFilename)) return MP3ERR_FOpenR;
+    if (const auto opened = stream.OpenFile(aFilename); opened != TFileStream::TOpenResult::Opened)
+        return opened == TFileStream::TOpenResult::Missing ? MP3ERR_NoFile : MP3ERR_FOpenR;
     return ReadFromStream(stream);
 }
 

@@ -3,10 +3,10 @@
 #include "tag_stream.h"
 #include "tag_utils.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <vector>
 
 namespace sonavo::tags {
 
@@ -24,6 +24,20 @@ constexpr std::uint32_t kSamplerates[3][3] = {
     {44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
 
 constexpr std::size_t kScanBlock = 512;
+constexpr std::size_t kFrameStart = 64; // covers the Xing/Info (up to 36 + 12) and VBRI (up to 54) headers
+
+// Copies aCount bytes at aPosition from the scan buffer when they are in it, else from the stream.
+bool Bytes(TTagStream& aStream, const std::uint8_t* aBuffer, std::int64_t aBufferStart,
+           std::size_t aBufferLength, std::int64_t aPosition, std::uint8_t* aOut, std::size_t aCount)
+{
+    if (aPosition >= aBufferStart &&
+        aPosition + std::int64_t(aCount) <= aBufferStart + std::int64_t(aBufferLength)) {
+        std::memcpy(aOut, aBuffer + (aPosition - aBufferStart), aCount);
+        return true;
+    }
+    aStream.Seek(aPosition);
+    return aStream.ReadExact(aOut, aCount);
+}
 } // namespace
 
 std::int64_t RoundHalfEven(double aValue)
@@ -94,9 +108,9 @@ void TMpegInfo::Clear()
 TMP3Error TMpegInfo::LoadFromFile(const std::string& aFilename)
 {
     Clear();
-    if (!FileExists(aFilename)) return MP3ERR_NoFile;
     TFileStream stream;
-    if (!stream.Open(aFilename)) return MP3ERR_FOpenR;
+    if (const auto opened = stream.OpenFile(aFilename); opened != TFileStream::TOpenResult::Opened)
+        return opened == TFileStream::TOpenResult::Missing ? MP3ERR_NoFile : MP3ERR_FOpenR;
     return LoadFromStream(stream);
 }
 
@@ -108,7 +122,6 @@ TMP3Error TMpegInfo::LoadFromStream(TTagStream& aStream)
     std::uint8_t buffer[kScanBlock];
     std::int64_t bufferStart = aStream.Position();
     std::size_t bufferLength = aStream.Read(buffer, kScanBlock);
-    std::vector<std::uint8_t> frame;
 
     for (std::int64_t s = bufferStart; s + 2 < size; ++s) {
         std::size_t index = std::size_t(s - bufferStart);
@@ -124,16 +137,14 @@ TMP3Error TMpegInfo::LoadFromStream(TTagStream& aStream)
         if (!DecodeMpegHeader(buffer + index, h)) continue;
         const std::int64_t next = s + h.frameLength;
         if (next + 3 > size) continue;
-        const std::uint8_t* data = buffer + index;
-        std::size_t available = bufferLength - index;
-        if (available < std::size_t(h.frameLength) + 4) {
-            frame.resize(std::size_t(h.frameLength) + 4);
-            aStream.Seek(s);
-            available = aStream.Read(frame.data(), frame.size());
-            if (available < frame.size()) continue;
-            data = frame.data();
-        }
-        if (TryCandidate(aStream, s, data, available, h)) return MP3ERR_None;
+        // Only the start of the frame (where the VBR headers lie) and the next header are needed.
+        std::uint8_t start[kFrameStart];
+        const std::size_t startLength = std::min<std::size_t>(h.frameLength, kFrameStart);
+        std::uint8_t second[4];
+        if (!Bytes(aStream, buffer, bufferStart, bufferLength, s, start, startLength) ||
+            !Bytes(aStream, buffer, bufferStart, bufferLength, next, second, 4))
+            continue;
+        if (TryCandidate(aStream, s, start, second, h)) return MP3ERR_None;
     }
     Clear();
     FFilesize = size;
@@ -141,7 +152,7 @@ TMP3Error TMpegInfo::LoadFromStream(TTagStream& aStream)
 }
 
 bool TMpegInfo::TryCandidate(TTagStream& aStream, std::int64_t s, const std::uint8_t* f,
-                             std::size_t aAvailable, const TMpegHeader& h)
+                             const std::uint8_t* aNext, const TMpegHeader& h)
 {
     const std::size_t L = h.frameLength;
     const bool mono = h.channelmode == 3;
@@ -164,7 +175,7 @@ bool TMpegInfo::TryCandidate(TTagStream& aStream, std::int64_t s, const std::uin
     }
     if (!vbri) {
         TMpegHeader second;
-        if (L + 4 > aAvailable || !DecodeMpegHeader(f + L, second)) return false;
+        if (!DecodeMpegHeader(aNext, second)) return false;
         const std::int64_t third = s + std::int64_t(L) + second.frameLength;
         if (third + 3 > FFilesize) return false;
         std::uint8_t sync[2];

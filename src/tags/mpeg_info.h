@@ -60,8 +60,9 @@ public:
     std::int64_t FfirstHeaderPosition = -1;
 
 private:
+    // aFrame: the first bytes of the frame (up to 64), aNext: the 4 bytes after it.
     bool TryCandidate(TTagStream& aStream, std::int64_t aPos, const std::uint8_t* aFrame,
-                      std::size_t aAvailable, const TMpegHeader& aHeader);
+                      const std::uint8_t* aNext, const TMpegHeader& aHeader);
 };
 
 } // namespace sonavo::tags

@@ -5,6 +5,13 @@
 #include <algorithm>
 #include <cstring>
 
+#if SONAVO_TAGS_POSIX_FILES
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace sonavo::tags {
 
 void TTagStream::Seek(std::int64_t aPosition)
@@ -45,21 +52,93 @@ std::size_t TMemoryStream::ReadAt(std::int64_t aPosition, void* aBuffer, std::si
     return aCount;
 }
 
-bool TFileStream::Open(const std::string& aFilename)
+#if SONAVO_TAGS_POSIX_FILES
+
+TFileStream::~TFileStream()
+{
+    Close();
+}
+
+bool TFileStream::IsOpen() const
+{
+    return fHandle >= 0;
+}
+
+void TFileStream::Close()
+{
+    if (fHandle >= 0) ::close(fHandle);
+    fHandle = -1;
+    fBlockLength = 0;
+}
+
+TFileStream::TOpenResult TFileStream::OpenFile(const std::string& aFilename)
+{
+    Close();
+    fSize = 0;
+    Seek(0);
+    if (aFilename.empty()) return TOpenResult::Missing;
+    fHandle = ::open(aFilename.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fHandle < 0)
+        return (errno == ENOENT || errno == ENOTDIR) ? TOpenResult::Missing : TOpenResult::Failed;
+    struct stat st
+    {
+    };
+    if (::fstat(fHandle, &st) != 0) {
+        Close();
+        return TOpenResult::Failed;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        Close();
+        return TOpenResult::Missing;
+    }
+    fSize = static_cast<std::int64_t>(st.st_size);
+    return TOpenResult::Opened;
+}
+
+std::size_t TFileStream::ReadFile(std::int64_t aPosition, void* aBuffer, std::size_t aCount)
+{
+    std::size_t done = 0;
+    while (done < aCount) {
+        const ssize_t got = ::pread(fHandle, static_cast<char*>(aBuffer) + done, aCount - done,
+                                    static_cast<off_t>(aPosition + static_cast<std::int64_t>(done)));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+#else
+
+TFileStream::~TFileStream() = default;
+
+bool TFileStream::IsOpen() const
+{
+    return fFile.is_open();
+}
+
+void TFileStream::Close()
 {
     if (fFile.is_open()) fFile.close();
     fBlockLength = 0;
+}
+
+TFileStream::TOpenResult TFileStream::OpenFile(const std::string& aFilename)
+{
+    Close();
+    fSize = 0;
+    Seek(0);
+    if (!FileExists(aFilename)) return TOpenResult::Missing;
     // Unbuffered: this class does its own block caching and large reads go straight into the caller's memory.
     fFile.pubsetbuf(nullptr, 0);
-    if (!fFile.open(PathFromUtf8(aFilename), std::ios::in | std::ios::binary)) return false;
+    if (!fFile.open(PathFromUtf8(aFilename), std::ios::in | std::ios::binary)) return TOpenResult::Failed;
     const auto end = fFile.pubseekoff(0, std::ios::end, std::ios::in);
     if (end == std::filebuf::pos_type(std::filebuf::off_type(-1))) {
         fFile.close();
-        return false;
+        return TOpenResult::Failed;
     }
     fSize = static_cast<std::int64_t>(std::filebuf::off_type(end));
-    Seek(0);
-    return true;
+    return TOpenResult::Opened;
 }
 
 std::size_t TFileStream::ReadFile(std::int64_t aPosition, void* aBuffer, std::size_t aCount)
@@ -70,6 +149,8 @@ std::size_t TFileStream::ReadFile(std::int64_t aPosition, void* aBuffer, std::si
     const auto got = fFile.sgetn(static_cast<char*>(aBuffer), static_cast<std::streamsize>(aCount));
     return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
+
+#endif
 
 std::size_t TFileStream::ReadAt(std::int64_t aPosition, void* aBuffer, std::size_t aCount)
 {

@@ -6,6 +6,12 @@
 #include <memory>
 #include <string>
 
+#if defined(__unix__) || defined(__APPLE__)
+#define SONAVO_TAGS_POSIX_FILES 1
+#else
+#define SONAVO_TAGS_POSIX_FILES 0
+#endif
+
 namespace sonavo::tags {
 
 // Read-only byte source of the readers. Reads never go past Size(); positions are clamped to the file,
@@ -51,15 +57,31 @@ private:
 };
 
 // A file opened for reading. Small reads are served from one cached block, so that a reader's header
-// reads cost one system call together; large reads go to the file directly.
+// reads cost one system call together; large reads go to the file directly. Where the platform has
+// positioned reads (POSIX) they are used, which halves the system calls; elsewhere std::filebuf.
 class TFileStream final : public TTagStream
 {
 public:
-    static constexpr std::size_t BlockSize = 8192;
+    static constexpr std::size_t BlockSize = 4096;
 
-    // Opens a file named in UTF-8; false when it cannot be opened for reading.
-    bool Open(const std::string& aFilename);
-    bool IsOpen() const { return fFile.is_open(); }
+    enum class TOpenResult
+    {
+        Opened,
+        Missing,
+        Failed
+    };
+
+    TFileStream() = default;
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    // Opens a file named in UTF-8. Missing: no such file, or a folder; Failed: it exists but cannot be
+    // opened for reading.
+    TOpenResult OpenFile(const std::string& aFilename);
+    bool Open(const std::string& aFilename) { return OpenFile(aFilename) == TOpenResult::Opened; }
+    bool IsOpen() const;
+    void Close();
 
 protected:
     std::size_t ReadAt(std::int64_t aPosition, void* aBuffer, std::size_t aCount) override;
@@ -67,7 +89,11 @@ protected:
 private:
     std::size_t ReadFile(std::int64_t aPosition, void* aBuffer, std::size_t aCount);
 
+#if SONAVO_TAGS_POSIX_FILES
+    int fHandle = -1;
+#else
     std::filebuf fFile;
+#endif
     std::unique_ptr<std::uint8_t[]> fBlock;
     std::int64_t fBlockStart = 0;
     std::size_t fBlockLength = 0;

@@ -114,6 +114,16 @@ TEST(GeneralAudioFileTest, MissingFileKeepsItsKind)
     EXPECT_EQ(TGeneralAudioFile("/no/such/file.flac").FileType(), at_Flac);
 }
 
+TEST(GeneralAudioFileTest, FolderIsNoFile)
+{
+    const std::string folder = TempDir() + "/folder.mp3";
+    std::filesystem::create_directories(folder);
+    TGeneralAudioFile f(folder);
+    EXPECT_EQ(f.FileType(), at_Mp3);
+    EXPECT_EQ(f.LastError(), FileErr_NoFile);
+    EXPECT_EQ(f.FileSize(), 0);
+}
+
 TEST(GenreTest, ListAndCaseInsensitiveLookup)
 {
     EXPECT_EQ(ID3Genres.Count(), 148);

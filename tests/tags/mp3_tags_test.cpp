@@ -305,6 +305,18 @@ TEST(ID3v2Test, HeaderVariants)
     }
 }
 
+TEST(ID3v2Test, FrameCountIsBounded)
+{
+    // Empty frames cost more in memory than in the file; a tag keeps at most MaxFrames of them.
+    Bytes frames;
+    for (std::size_t i = 0; i < TID3v2Tag::MaxFrames + 100; ++i)
+        frames += Frame(3, "TXXX", {});
+    TID3v2Tag tag;
+    EXPECT_EQ(ReadV2(Tag(3, frames + Frame(3, "TIT2", Text("late"))), tag), MP3ERR_None);
+    EXPECT_EQ(tag.Frames().size(), TID3v2Tag::MaxFrames);
+    EXPECT_EQ(tag.Title(), "");
+}
+
 TEST(ID3v2Test, TypedFrameAccess)
 {
     const Bytes frames =
