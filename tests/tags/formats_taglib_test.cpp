@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,6 +120,30 @@ TEST_F(RealFiles, FacadeReadsWhatWasWrittenAndAgreesWithTagLib)
         EXPECT_LE(std::abs(ours.Duration() * 1000 - props->lengthInMilliseconds()), 1000)
             << ours.Duration() << " s against " << props->lengthInMilliseconds() << " ms";
     }
+}
+
+TEST_F(RealFiles, CliTagsCommandReportsTheNewFormats)
+{
+    std::string args;
+    for (const auto& f : kFormats)
+        args += " '" + (sDir / f.file).string() + "'";
+    FILE* p = popen((std::string("\"") + SONAVO_CLI + "\" tags" + args + " 2>/dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
+        output.append(buffer, n);
+    EXPECT_EQ(pclose(p), 0);
+    std::size_t records = 0;
+    for (std::size_t at = 0; (at = output.find('\n', at)) != std::string::npos; ++at)
+        ++records;
+    EXPECT_EQ(records, kFormats.size());
+    for (const char* expected :
+         {"\"type\":\"Free Lossless Audio Codec\"", "\"type\":\"Ogg/Vorbis\"", "\"type\":\"MPEG-4\"",
+          "\"type\":\"Windows Media Audio\"", "\"type\":\"RIFF WAVE\"", "\"type\":\"WavPack\"",
+          "\"type\":\"The True Audio\""})
+        EXPECT_NE(output.find(expected), std::string::npos) << expected;
+    EXPECT_EQ(output.find("\"valid\":false"), std::string::npos) << output;
 }
 
 TEST_F(RealFiles, CutFilesStillReadTheirTags)
