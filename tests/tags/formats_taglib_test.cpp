@@ -146,6 +146,39 @@ TEST_F(RealFiles, CliTagsCommandReportsTheNewFormats)
     EXPECT_EQ(output.find("\"valid\":false"), std::string::npos) << output;
 }
 
+TEST_F(RealFiles, Mp4ItemsWrittenByMutagen)
+{
+    const auto source = sDir / "a.m4a";
+    if (!fs::exists(source)) GTEST_SKIP();
+    const auto path = sDir / "mutagen.m4a";
+    fs::copy_file(source, path, fs::copy_options::overwrite_existing);
+    ASSERT_EQ(Shell("/usr/bin/python3 -c \"import sys; from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm; "
+                    "m = MP4(sys.argv[1]); m.delete(); m = MP4(sys.argv[1]); m['\\xa9nam'] = 'Mutagen'; "
+                    "m['trkn'] = [(4, 9)]; m['disk'] = [(1, 2)]; "
+                    "m['covr'] = [MP4Cover(b'PNGDATA', imageformat=MP4Cover.FORMAT_PNG)]; "
+                    "m['----:com.apple.iTunes:MOOD'] = [MP4FreeForm(b'calm')]; m.save()\" '" +
+                    path.string() + "'"),
+              0);
+    TGeneralAudioFile ours(path.string());
+    ASSERT_EQ(ours.LastError(), FileErr_None);
+    ASSERT_NE(ours.M4aFile(), nullptr);
+    const TM4AFile& m4a = *ours.M4aFile();
+    EXPECT_EQ(ours.Title(), "Mutagen");
+    EXPECT_EQ(ours.Track(), "4/9");
+    EXPECT_EQ(m4a.Disc(), "1/2");
+    EXPECT_EQ(m4a.GetSpecialData("com.apple.iTunes", "MOOD"), "calm");
+    std::vector<std::uint8_t> picture;
+    TM4APictureFormat format{};
+    ASSERT_TRUE(m4a.GetPicture(picture, format));
+    EXPECT_EQ(format, TM4APictureFormat::Png);
+    EXPECT_EQ(std::string(picture.begin(), picture.end()), "PNGDATA");
+    TagLib::FileRef theirs(path.c_str());
+    ASSERT_FALSE(theirs.isNull());
+    EXPECT_EQ(ours.Title(), theirs.tag()->title().to8Bit(true));
+    EXPECT_EQ(4u, theirs.tag()->track());
+    EXPECT_LE(std::abs(ours.Duration() * 1000 - theirs.audioProperties()->lengthInMilliseconds()), 1000);
+}
+
 TEST_F(RealFiles, CutFilesStillReadTheirTags)
 {
     // A file cut short (an interrupted copy) keeps the tags at its start readable.
