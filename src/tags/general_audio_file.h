@@ -10,7 +10,8 @@
 // Adding a reader for another format:
 //   1. Derive the reader from TBaseAudioFile (base_audio_file.h): implement ReadFromStream (bounded
 //      reads through TTagStream, so that it is fuzzable from memory) and the text getters; fill the
-//      protected audio fields. ReadFromFile of the base does the existence test and the open.
+//      protected audio fields (Comment() too when the format has one). ReadFromFile of the base does
+//      the existence test and the open. List its source in src/tags/CMakeLists.txt.
 //   2. Add one line for its kind to CreateReader() in general_audio_file.cpp.
 //   3. Add its typed accessor below, e.g. `TFlacFile* FlacFile() const { return ReaderAs<TFlacFile>(); }`.
 // A kind without a reader still comes from its extension; reading it gives FileErr_NoFile for a missing

@@ -5,6 +5,7 @@
 #include "tag_stream.h"
 #include "tag_utils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -116,7 +117,7 @@ TMP3Error TID3v2Tag::ReadTag(TTagStream& aStream)
         if (major == 3)
             aStream.Skip(BigEndian32(s));
         else
-            aStream.Skip(std::int64_t(SynchsafeToInt(s)) - 4);
+            aStream.Skip(std::max<std::int64_t>(0, std::int64_t(SynchsafeToInt(s)) - 4));
     }
 
     TMP3Error result = MP3ERR_None;

@@ -27,8 +27,8 @@ constexpr std::size_t kScanBlock = 512;
 constexpr std::size_t kFrameStart = 64; // covers the Xing/Info (up to 36 + 12) and VBRI (up to 54) headers
 
 // Copies aCount bytes at aPosition from the scan buffer when they are in it, else from the stream.
-bool Bytes(TTagStream& aStream, const std::uint8_t* aBuffer, std::int64_t aBufferStart,
-           std::size_t aBufferLength, std::int64_t aPosition, std::uint8_t* aOut, std::size_t aCount)
+bool CopyBytes(TTagStream& aStream, const std::uint8_t* aBuffer, std::int64_t aBufferStart,
+               std::size_t aBufferLength, std::int64_t aPosition, std::uint8_t* aOut, std::size_t aCount)
 {
     if (aPosition >= aBufferStart &&
         aPosition + std::int64_t(aCount) <= aBufferStart + std::int64_t(aBufferLength)) {
@@ -141,8 +141,8 @@ TMP3Error TMpegInfo::LoadFromStream(TTagStream& aStream)
         std::uint8_t start[kFrameStart];
         const std::size_t startLength = std::min<std::size_t>(h.frameLength, kFrameStart);
         std::uint8_t second[4];
-        if (!Bytes(aStream, buffer, bufferStart, bufferLength, s, start, startLength) ||
-            !Bytes(aStream, buffer, bufferStart, bufferLength, next, second, 4))
+        if (!CopyBytes(aStream, buffer, bufferStart, bufferLength, s, start, startLength) ||
+            !CopyBytes(aStream, buffer, bufferStart, bufferLength, next, second, 4))
             continue;
         if (TryCandidate(aStream, s, start, second, h)) return MP3ERR_None;
     }

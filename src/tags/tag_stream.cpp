@@ -77,7 +77,8 @@ TFileStream::TOpenResult TFileStream::OpenFile(const std::string& aFilename)
     fSize = 0;
     Seek(0);
     if (aFilename.empty()) return TOpenResult::Missing;
-    fHandle = ::open(aFilename.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe given as an audio file cannot stall the reader in open().
+    fHandle = ::open(aFilename.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fHandle < 0)
         return (errno == ENOENT || errno == ENOTDIR) ? TOpenResult::Missing : TOpenResult::Failed;
     struct stat st
@@ -90,6 +91,11 @@ TFileStream::TOpenResult TFileStream::OpenFile(const std::string& aFilename)
     if (S_ISDIR(st.st_mode)) {
         Close();
         return TOpenResult::Missing;
+    }
+    // Pipes, sockets and devices have no size and may block: they cannot be read as audio files.
+    if (!S_ISREG(st.st_mode)) {
+        Close();
+        return TOpenResult::Failed;
     }
     fSize = static_cast<std::int64_t>(st.st_size);
     return TOpenResult::Opened;

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#if SONAVO_TAGS_POSIX_FILES
+#include <sys/stat.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -123,6 +127,18 @@ TEST(GeneralAudioFileTest, FolderIsNoFile)
     EXPECT_EQ(f.LastError(), FileErr_NoFile);
     EXPECT_EQ(f.FileSize(), 0);
 }
+
+#if SONAVO_TAGS_POSIX_FILES
+TEST(GeneralAudioFileTest, NamedPipeIsNotReadNorWaitedFor)
+{
+    const std::string pipe = TempDir() + "/pipe.mp3";
+    std::filesystem::remove(pipe);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    TGeneralAudioFile f(pipe);
+    EXPECT_EQ(f.LastError(), FileErr_FileOpenR);
+    EXPECT_FALSE(f.Valid());
+}
+#endif
 
 TEST(GenreTest, ListAndCaseInsensitiveLookup)
 {
