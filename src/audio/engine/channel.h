@@ -81,7 +81,9 @@ struct Channel
     std::mutex commandMutex; // serialises producers only; the mixer never takes it
     SpscQueue<VolumeCommand, 64> commands;
     float volume = 1.0f;
-    float slideStep = 0.0f;
+    float slideFrom = 0.0f;
+    int64_t slideTotal = 0;
+    double slideInverse = 0.0;
     float slideTarget = 1.0f;
     int64_t slideLeft = 0;
     bool slidePause = false;

@@ -36,7 +36,9 @@ void takeCommands(Channel& c)
         }
         c.slideTarget = cmd->target;
         c.slideLeft = cmd->frames;
-        c.slideStep = (cmd->target - c.volume) / static_cast<float>(cmd->frames);
+        c.slideFrom = c.volume;
+        c.slideTotal = cmd->frames;
+        c.slideInverse = 1.0 / static_cast<double>(cmd->frames);
         c.slidePause = cmd->pauseAfter;
     }
 }
@@ -147,8 +149,11 @@ bool addWithVolume(Channel& c, const float* src, float* out, int frames)
 {
     for (int i = 0; i < frames; ++i) {
         if (c.slideLeft > 0) {
-            c.volume += c.slideStep;
-            if (--c.slideLeft == 0) c.volume = c.slideTarget;
+            // Computed from the start each frame: no drift over long fades.
+            --c.slideLeft;
+            const double t = static_cast<double>(c.slideTotal - c.slideLeft) * c.slideInverse;
+            c.volume = c.slideLeft == 0 ? c.slideTarget
+                                        : static_cast<float>(c.slideFrom + (c.slideTarget - c.slideFrom) * t);
         }
         out[2 * i] += src[2 * i] * c.volume;
         out[2 * i + 1] += src[2 * i + 1] * c.volume;
