@@ -16,6 +16,7 @@ struct BackendDevice
 {
     std::string name;
     bool isDefault = false;
+    int inputs = 1; // recording devices: inputs offered (the sound server offers one)
 };
 
 class OutputStream

@@ -90,6 +90,7 @@ void DeviceSink::post(const SyncEvent& event)
 struct RecordDevice
 {
     std::string name;
+    int inputs = 1;
     bool initialised = false;
     std::atomic<bool> inputOn{true};
     std::atomic<float> inputVolume{1.0f};
@@ -556,6 +557,7 @@ bool Engine::recordInit(int device)
     if (!rd) rd = std::make_unique<RecordDevice>();
     if (rd->initialised) return d->fail(Error::Already);
     rd->name = list[static_cast<size_t>(device)].name;
+    rd->inputs = list[static_cast<size_t>(device)].inputs;
     rd->initialised = true;
     d->recordCurrent = device;
     d->ok();
@@ -586,8 +588,7 @@ std::optional<std::string> Engine::recordInputName(int input)
         d->fail(Error::Init);
         return std::nullopt;
     }
-    // The sound server offers one input per recording device.
-    if (input != 0) {
+    if (input < 0 || input >= d->recordDevices[static_cast<size_t>(d->recordCurrent)]->inputs) {
         d->fail(Error::Position);
         return std::nullopt;
     }
@@ -609,11 +610,15 @@ bool Engine::recordSetInput(int input, std::optional<bool> on, float volume)
 int Engine::recordGetInput(int input, float* volume)
 {
     std::lock_guard lock(d->mutex);
-    if (d->recordCurrent < 0 || input != 0) {
-        d->fail(d->recordCurrent < 0 ? Error::Init : Error::Position);
+    if (d->recordCurrent < 0) {
+        d->fail(Error::Init);
         return -1;
     }
     auto& rd = *d->recordDevices[static_cast<size_t>(d->recordCurrent)];
+    if (input < 0 || input >= rd.inputs) {
+        d->fail(Error::Position);
+        return -1;
+    }
     if (volume) *volume = rd.inputVolume.load();
     return rd.inputOn.load() ? 1 : 0;
 }
