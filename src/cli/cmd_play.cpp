@@ -138,6 +138,7 @@ int runPlay(const CommandArgs& args, std::ostream& out, std::ostream& err)
                               (!stream || engine.channelIsActive(stream) == audio::engine::Active::Stopped);
         if (lastDone || (seconds >= 0 && elapsed() >= seconds)) finished = true;
     }
+    engine.waitForSyncs();
     player.Stop(headset, true);
     std::lock_guard lock(mutex);
     for (auto [t, s] : events)

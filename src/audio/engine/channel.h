@@ -76,6 +76,8 @@ struct Channel
     std::atomic<uint32_t> flushReady{0};
     std::atomic<uint32_t> flushDone{0};
     std::atomic<int64_t> flushTarget{0};
+    std::atomic<bool> refilling{
+        false}; // after a seek, until the decoder's first write: silence is no underrun
 
     // Volume: commands from control threads; the current values belong to the mixer.
     std::mutex commandMutex; // serialises producers only; the mixer never takes it

@@ -59,6 +59,7 @@ bool settleFlush(Channel& c, const MixOptions& options)
     c.endPosted = false;
     c.draining = false;
     c.pushFrac = 0.0;
+    if (c.kind != ChannelKind::Push) c.refilling.store(true, std::memory_order_relaxed);
     c.flushDone.store(request, std::memory_order_release);
     return true;
 }
@@ -195,7 +196,7 @@ void mixOne(Channel& c, float* out, float* scratch, int frames, SyncSink& sink, 
                 int playing = static_cast<int>(PlayState::Playing);
                 c.state.compare_exchange_strong(playing, static_cast<int>(PlayState::Stopped));
                 postEndSyncs(c, sink);
-            } else {
+            } else if (!c.refilling.load(std::memory_order_acquire)) {
                 c.underruns.fetch_add(1, std::memory_order_relaxed);
             }
             break;
