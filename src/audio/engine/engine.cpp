@@ -510,8 +510,8 @@ Info Engine::info()
     Info i;
     if (Device* dev = d->device(d->current)) {
         i.period = dev->output->periodFrames();
-        // Two periods: one playing, one being mixed.
-        i.minbuf = static_cast<int>(std::ceil(2000.0 * i.period / kSampleRate));
+        // One device period plus one recording period (10 ms): what a push stream needs to play on.
+        i.minbuf = static_cast<int>(std::ceil(1000.0 * i.period / kSampleRate)) + 10;
     } else {
         d->fail(Error::Init);
     }
