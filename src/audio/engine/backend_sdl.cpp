@@ -13,7 +13,8 @@ namespace sonavo::audio::engine {
 namespace {
 constexpr int kRate = 44100;
 constexpr int kSilentPeriod = 1024;
-// 1024 frames (23 ms): no dropouts on a busy machine; SONAVO_AUDIO_PERIOD (frames) trades safety for delay.
+// 1024 frames (23 ms) play without dropouts on a loaded machine; SONAVO_AUDIO_PERIOD (frames) lowers the
+// delay (512 suits the microphone on a quiet machine).
 int outputPeriod()
 {
     static const int period = [] {

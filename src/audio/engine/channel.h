@@ -95,10 +95,11 @@ struct Channel
     SyncSlot syncs[kMaxSyncs];
     std::atomic<Effect*> effects[kMaxEffects] = {};
 
-    // Push streams: the delay is held near `pushTarget` frames although the producer's clock drifts.
-    std::atomic<int64_t> pushTarget{0};
-    bool draining = false;
-    double pushFrac = 0.0;
+    // Push streams: the delay stays bounded although the producer's clock drifts. The least buffered
+    // amount over half a second is slack nobody needs; it is cut out in one cross-faded splice.
+    size_t windowMin = SIZE_MAX;
+    int64_t windowFrames = 0;
+    int64_t drainLeft = 0;
 
     std::atomic<uint64_t> underruns{0};
     std::atomic<uint64_t> starvedFrames{0};

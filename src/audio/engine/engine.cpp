@@ -848,11 +848,6 @@ bool Engine::channelPlay(Handle channel, bool restart)
             d->requestFlush(*c, 0);
         }
     }
-    if (c->kind == ChannelKind::Push && c->state.load() != static_cast<int>(PlayState::Playing)) {
-        const int64_t minFrames =
-            2 * (d->device(c->device) ? d->device(c->device)->output->periodFrames() : 512);
-        c->pushTarget.store(std::max<int64_t>(static_cast<int64_t>(c->ring.readable()), minFrames));
-    }
     c->state.store(static_cast<int>(PlayState::Playing), std::memory_order_release);
     d->ok();
     return true;
