@@ -399,12 +399,7 @@ Engine::~Engine()
 
 Engine& Engine::global()
 {
-    static Engine engine([] {
-        const char* which = std::getenv("SONAVO_AUDIO_BACKEND");
-        if (which && std::string(which) == "offline")
-            return std::unique_ptr<Backend>(std::make_unique<OfflineBackend>());
-        return makeSdlBackend();
-    }());
+    static Engine engine(makeSdlBackend());
     return engine;
 }
 

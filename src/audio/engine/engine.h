@@ -95,7 +95,7 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The process-wide engine (SDL2 unless SONAVO_AUDIO_BACKEND=offline).
+    // The process-wide engine over SDL2.
     static Engine& global();
 
     // kEngineVersion, or 0 when the sound system cannot start at all.
