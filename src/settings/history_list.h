@@ -69,7 +69,8 @@ enum class THistoryMenuKind
 
 // Rebuilds the history entries of `menu`: removes every action named "thistory..." and adds one per
 // entry of `list`. A click hands the entry's file name (as listed at the moment of the click) to
-// `onOpen`. `enabled`: the library menu's entries are disabled while a library job runs.
+// `onOpen`. `enabled`: the library menu's entries are disabled while a library job runs. `list` must
+// live as long as the menu's actions (the window owns both).
 void FillHistoryMenu(QMenu* menu, const THistoryMenuList& list, THistoryMenuKind kind, bool enabled,
                      const std::function<void(const QString& fileName)>& onOpen);
 // Enables or disables every history action of `menu` (the library menu when it opens).

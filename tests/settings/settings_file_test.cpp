@@ -30,6 +30,22 @@ protected:
     TSettingsEnvironment env;
 };
 
+TEST_F(SettingsFile, SystemEnvironmentUsesTheConfigFolder)
+{
+    const bool had = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    const TSettingsEnvironment system = TSettingsEnvironment::System();
+    if (had)
+        qputenv("XDG_CONFIG_HOME", old);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(system.SettingsFolder, dir.path() + "/Sonavo/");
+    EXPECT_EQ(TSettingsFile(system).IniFilename(), dir.path() + "/Sonavo/Sonavo.ini");
+    EXPECT_TRUE(system.DefaultDestinationDirectory.endsWith('/'));
+    EXPECT_FALSE(system.ProgramName.isEmpty());
+}
+
 TEST_F(SettingsFile, FirstStartWithoutFile)
 {
     TSettingsFile s(env);
@@ -167,7 +183,7 @@ TEST_F(SettingsFile, StoredFilesAndTheValuesTheyLoad)
              v.FontName = "Шрифт Ω";
              v.HintColor = 5;
          }},
-        {"binary noise", QByteArray("\x00\xFF\x13[\x80=]\x00\n=\n[", 14), [](TSettingsValues&) {}},
+        {"binary noise", QByteArray("\x00\xFF\x13[\x80=]\x00\n=\n[", 12), [](TSettingsValues&) {}},
         {"empty file", QByteArray(), [](TSettingsValues&) {}},
     };
     for (const Case& c : cases) {
