@@ -3,6 +3,8 @@
 #include "hintergrund.h"
 #include "layout.h"
 #include "list_selector.h"
+#include "platform/program_instance.h"
+#include "splash_screen.h"
 
 #include <QAccessible>
 #include <QActionGroup>
@@ -23,6 +25,7 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QWindow>
 
 namespace sonavo::app {
@@ -102,6 +105,13 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, QWidget* parent)
     TimerSplashScreenShowCounter.setObjectName(QStringLiteral("TimerSplashScreenShowCounter"));
     TimerSplashScreenShowCounter.setSingleShot(true);
     TimerSplashScreenShowCounter.setInterval(10);
+    connect(&TimerSplashScreenShowCounter, &QTimer::timeout, this, [this] {
+        if (FSplash) {
+            FSplash->hide();
+            FSplash->deleteLater();
+        }
+        QMetaObject::invokeMethod(this, &TForm1_SNV::ProgramSetFocus, Qt::QueuedConnection);
+    });
 
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
@@ -955,12 +965,54 @@ void TForm1_SNV::FensterEinrichten()
         move(work.topLeft() + CentredTopLeft(work.size(), frameGeometry().size()));
 }
 
+void TForm1_SNV::SetSplash(TSplashScreenForm* splash)
+{
+    FSplash = splash;
+}
+
+void TForm1_SNV::AttachInstance(platform::ProgramInstance* instance)
+{
+    instance->setCaption(windowTitle());
+    connect(this, &QWidget::windowTitleChanged, instance,
+            [instance](const QString& caption) { instance->setCaption(caption); });
+    connect(instance, &platform::ProgramInstance::messageReceived, this,
+            [this](int message, qint64, qint64, qint64* result) {
+                // Answered at once; the close query may show questions, which must not keep the
+                // sender waiting.
+                if (message == platform::WM_PROGRAM_CLOSE)
+                    QMetaObject::invokeMethod(this, &TForm1_SNV::ProgramClose, Qt::QueuedConnection);
+                else if (message == platform::WM_PROGRAM_SETFOCUS)
+                    QMetaObject::invokeMethod(this, &TForm1_SNV::ProgramSetFocus, Qt::QueuedConnection);
+                *result = 0;
+            });
+}
+
 void TForm1_SNV::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     FitToWorkArea();
+    const bool first = !FProgrammGestartetS && !event->spontaneous();
+    if (first) FillPlaylistAnzeige();
     PlayingLblTitelAnzeigen();
+    CBox_Mikrofon->setEnabled(CurrentState().RecordingDeviceExists);
     StatusBarAktualisieren();
+    if (!first) return;
+    FProgrammGestartetS = true;
+    if (FSplash && FSplash->WasShown() && FSplash->isVisible()) {
+        // The picture stays up for its minimum time; closing the window ends the wait.
+        qint64 remaining = std::max<qint64>(10, kSplashMinimumMs - FSplash->ShownFor());
+        FSplash->raise();
+        FSplash->repaint();
+        while (remaining > 0 && !FClosing) {
+            QThread::msleep(10);
+            QApplication::processEvents();
+            remaining -= 10;
+        }
+        if (FClosing) return;
+    } else if (FSplash) {
+        FSplash->deleteLater();
+    }
+    TimerSplashScreenShowCounter.start(5);
 }
 
 void TForm1_SNV::resizeEvent(QResizeEvent* event)

@@ -20,9 +20,14 @@ class QSlider;
 class QStatusBar;
 class QSystemTrayIcon;
 
+namespace sonavo::platform {
+class ProgramInstance;
+}
+
 namespace sonavo::app {
 
 class THintergrundForm;
+class TSplashScreenForm;
 class TListSelector;
 
 // What the window reads from the playlist, the library and the players. Each source may be empty;
@@ -85,6 +90,12 @@ public:
     // device names in list order; currentPosition marks the device in use (-1: none).
     void RebuildDeviceMenu(int path, const QStringList& names, int currentPosition);
     void SetActiveControl();
+    // The start picture stays up at least this long after it appeared.
+    static constexpr qint64 kSplashMinimumMs = 3000;
+    void SetSplash(TSplashScreenForm* splash);
+    bool ProgrammGestartetS() const { return FProgrammGestartetS; }
+    // Messages 1124 and 1224 from other processes, and the caption they find the window by.
+    void AttachInstance(platform::ProgramInstance* instance);
     // Applies the enabling rules to every menu (also done whenever a menu opens or a shortcut runs).
     void ApplyMenuStates();
     TCommandState CurrentState() const;
@@ -163,6 +174,8 @@ private:
     bool FInTray = false;
     bool FClosing = false;
     bool FFitting = false;
+    bool FProgrammGestartetS = false;
+    QPointer<TSplashScreenForm> FSplash;
 };
 
 } // namespace sonavo::app

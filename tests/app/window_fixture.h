@@ -52,13 +52,13 @@ protected:
         sources.PlaylistRow = [](int row) { return QStringLiteral("Titel %1").arg(row + 1); };
         sources.LibraryRow = [](int row) { return QStringLiteral("Eintrag %1").arg(row + 1); };
         Window->SetSources(sources);
-        Window->FillPlaylistAnzeige();
+        Window->show(); // the first show fills the playlist selector
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        EXPECT_EQ(Window->CB_Playlist->Count(), 5);
         Window->FillMedienBibAnzeige(0);
         Window->CB_Playlist->SetSelectedIndex(2);
         Window->CB_MedienBib->SetSelectedIndex(1);
-        Window->show();
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
     }
 
     void TearDown() override { Window.reset(); }
