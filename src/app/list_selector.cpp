@@ -33,6 +33,13 @@ int TSelectorModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : FCount;
 }
 
+QVariant TSelectorModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    // The hidden header still reaches the screen reader; it carries the list's name, not a number.
+    if (section == 0 && orientation == Qt::Horizontal && role == Qt::DisplayRole) return FTitle;
+    return {};
+}
+
 QVariant TSelectorModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= FCount || index.column() != 0) return {};
@@ -44,6 +51,7 @@ TListSelector::TListSelector(const QString& accessibleName, QWidget* parent)
     : QTreeView(parent), FModel(new TSelectorModel(this))
 {
     setAccessibleName(accessibleName);
+    FModel->SetTitle(accessibleName);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);

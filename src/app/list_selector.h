@@ -20,13 +20,16 @@ public:
     void SetRows(QStringList rows);
     void Clear() { SetRows(0, {}); }
 
+    void SetTitle(const QString& title) { FTitle = title; }
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
     int FCount = 0;
     TRowText FRowText;
     QStringList FOwnRows;
+    QString FTitle;
 };
 
 class TListSelector : public QTreeView

@@ -126,6 +126,7 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, QWidget* parent)
     ClearMenuEinstellungen();
     SchriftartZuweisen();
     PlayingLblTitelAnzeigen();
+    ApplyMenuStates();
     Lbl_Titel->setFocus();
 }
 
@@ -197,6 +198,9 @@ void TForm1_SNV::CreateControls()
     };
     Tb_Playlist = slider("Tb_Playlist", QStringLiteral("Playlist-Lautstärke"));
     Tb_Headset = slider("Tb_Headset", QStringLiteral("Headset-Lautstärke"));
+    // The stored volumes replace these when the settings are loaded.
+    Tb_Playlist->setValue(80);
+    Tb_Headset->setValue(80);
     Lbl_Tb_Playlist = new QLabel(FClient);
     Lbl_Tb_Playlist->setObjectName(QStringLiteral("Lbl_Tb_Playlist"));
     Lbl_Tb_Playlist->setBuddy(Tb_Playlist);
