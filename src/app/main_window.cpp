@@ -63,6 +63,22 @@ QAction* FindShortcut(const QMenu* menu, const QKeySequence& key)
     return nullptr;
 }
 
+// The title line: read-only text that keeps its caret at the start. Entering it never selects the
+// text, or the screen reader would add "selected" to every reading.
+class TTitleLine : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
+        QLineEdit::focusInEvent(&plain);
+        event->accept();
+    }
+};
+
 } // namespace
 
 QKeyCombination NormalizedShortcutKey(int key, Qt::KeyboardModifiers modifiers, quint32 scanCode)
@@ -141,7 +157,7 @@ void TForm1_SNV::CreateControls()
     FClient->setObjectName(QStringLiteral("Client"));
     setCentralWidget(FClient);
 
-    Lbl_Titel = new QLineEdit(FClient);
+    Lbl_Titel = new TTitleLine(FClient);
     Lbl_Titel->setObjectName(QStringLiteral("Lbl_Titel"));
     Lbl_Titel->setReadOnly(true);
     Lbl_Titel->setAccessibleName(QStringLiteral("Titel"));
