@@ -31,6 +31,7 @@ struct TCommandState
     bool SelectedLibraryFolderExists = false;
     bool SearchSettings = false; // IsSearchSettings
     bool AutoLoadMedienBib = false, AutoSaveMedienBib = false;
+    bool LibraryChanged = false; // unsaved library changes
     // players and devices
     int HeadsetStatus = 0; // TPlayerStatus of the headset output: 1 play, 2 pause
     bool HeadsetIsFile = false;

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -1122,11 +1123,108 @@ void TForm1_SNV::RebuildDeviceMenu(int path, const QStringList& names, int curre
     if (names.isEmpty()) m->addAction(QStringLiteral("(Keine)"))->setEnabled(false);
 }
 
+QString CloseBoxText(TCloseBox box, const QString& libraryFile)
+{
+    switch (box) {
+    case TCloseBox::PlaybackRunning:
+        return QStringLiteral("Wiedergabe läuft gerade. Soll das Programm trotzdem beendet werden?");
+    case TCloseBox::SavePlaylist:
+        return QStringLiteral("Änderungen an der Playlist speichern?");
+    case TCloseBox::LibraryBusy:
+        return QStringLiteral("Mediathek ist in Arbeit! Soll trotzdem beendet werden?");
+    case TCloseBox::SaveLibrary:
+        return QStringLiteral("Änderungen an der Mediathek speichern?");
+    case TCloseBox::LibraryNotSaved:
+        return QStringLiteral("Die Mediathek \"%1\" konnte nicht gespeichert werden!")
+            .arg(QFileInfo(libraryFile).fileName());
+    case TCloseBox::SettingsNotSaved:
+        return QStringLiteral("Fehler beim Speichern der Einstellungen!");
+    case TCloseBox::LibraryAutoSaveFailed:
+        return QStringLiteral("Fehler beim Speichern der Mediathek!");
+    }
+    return {};
+}
+
+namespace {
+int ShowCloseBox(QWidget* parent, TCloseBox box, const QString& text)
+{
+    using B = QMessageBox;
+    switch (box) {
+    case TCloseBox::PlaybackRunning:
+        return B::question(parent, QStringLiteral("Sonavo"), text, B::Yes | B::No, B::No);
+    case TCloseBox::SavePlaylist:
+    case TCloseBox::SaveLibrary:
+        return B::question(parent, QStringLiteral("Sonavo"), text, B::Yes | B::No | B::Cancel, B::Yes);
+    case TCloseBox::LibraryBusy:
+        return B::warning(parent, QStringLiteral("Sonavo"), text, B::Yes | B::No, B::No);
+    default:
+        return B::critical(parent, QStringLiteral("Sonavo"), text, B::Ok);
+    }
+}
+} // namespace
+
+bool TForm1_SNV::CloseQuery()
+{
+    const TCommandState s = CurrentState();
+    const bool wasInTray = FInTray;
+    auto ask = [&](TCloseBox box, const QString& text) {
+        if (FInTray) SetTrayMode(false); // a question is never asked from the tray
+        return FAsk ? FAsk(box, text) : ShowCloseBox(this, box, text);
+    };
+    const auto query = [&]() -> bool {
+        if (s.PlaylistStatus == plsPlay &&
+            ask(TCloseBox::PlaybackRunning, CloseBoxText(TCloseBox::PlaybackRunning)) != QMessageBox::Yes)
+            return false;
+        if (s.PlaylistChanged) {
+            const int answer = ask(TCloseBox::SavePlaylist, CloseBoxText(TCloseBox::SavePlaylist));
+            if (answer == QMessageBox::Cancel) return false;
+            if (answer == QMessageBox::Yes && !(FCloseActions.SavePlaylist && FCloseActions.SavePlaylist()))
+                return false;
+        }
+        if (s.UpdateStatus != 0) {
+            if (ask(TCloseBox::LibraryBusy, CloseBoxText(TCloseBox::LibraryBusy)) != QMessageBox::Yes)
+                return false;
+            if (FCloseActions.AbortLibraryJob) FCloseActions.AbortLibraryJob();
+        }
+        if (!s.AutoSaveMedienBib && s.LibraryChanged) {
+            const int answer = ask(TCloseBox::SaveLibrary, CloseBoxText(TCloseBox::SaveLibrary));
+            if (answer == QMessageBox::Cancel) return false;
+            if (answer == QMessageBox::Yes && !(FCloseActions.SaveLibrary && FCloseActions.SaveLibrary())) {
+                const QString file =
+                    FCloseActions.LibraryFilename ? FCloseActions.LibraryFilename() : QString();
+                ask(TCloseBox::LibraryNotSaved, CloseBoxText(TCloseBox::LibraryNotSaved, file));
+                return false;
+            }
+        }
+        return true;
+    };
+    const bool allowed = query();
+    if (!allowed && wasInTray && !FInTray) SetTrayMode(true);
+    return allowed;
+}
+
 void TForm1_SNV::closeEvent(QCloseEvent* event)
 {
+    if (!FClosing && !CloseQuery()) {
+        event->ignore();
+        return;
+    }
+    const TCommandState s = CurrentState();
     FClosing = true;
+    if (s.PlaylistStatus == plsPlay && FCloseActions.StopPlayback) FCloseActions.StopPlayback();
     TimerLblTitel.stop();
     TimerStatusBar.stop();
+    if (FCloseActions.AbortLibraryJob) FCloseActions.AbortLibraryJob();
+    const auto report = [this](TCloseBox box) {
+        const QString text = CloseBoxText(box);
+        if (FAsk)
+            FAsk(box, text);
+        else
+            ShowCloseBox(this, box, text);
+    };
+    if (FCloseActions.SaveSettings && !FCloseActions.SaveSettings()) report(TCloseBox::SettingsNotSaved);
+    if (s.AutoSaveMedienBib && FCloseActions.SaveLibrary && !FCloseActions.SaveLibrary())
+        report(TCloseBox::LibraryAutoSaveFailed);
     Cti->hide();
     event->accept();
 }

@@ -41,6 +41,32 @@ struct TWindowSources
     std::function<QString(int)> LibraryRow;  // display line of a library entry
 };
 
+// What closing does to the playlist, library and settings; each empty action is skipped.
+struct TCloseActions
+{
+    std::function<bool()> SavePlaylist;    // false when saving failed or was cancelled
+    std::function<void()> StopPlayback;    // the playlist and the effects player
+    std::function<void()> AbortLibraryJob; // folder queue, file search and library job
+    std::function<bool()> SaveLibrary;     // to its file
+    std::function<QString()> LibraryFilename;
+    std::function<bool()> SaveSettings;
+};
+
+// The modal boxes of the close query and their answers.
+enum class TCloseBox
+{
+    PlaybackRunning,
+    SavePlaylist,
+    LibraryBusy,
+    SaveLibrary,
+    LibraryNotSaved,
+    SettingsNotSaved,
+    LibraryAutoSaveFailed
+};
+// Shows the box with its German text and returns QMessageBox::Yes, No, Cancel or Ok.
+using TAskFunction = std::function<int(TCloseBox box, const QString& text)>;
+QString CloseBoxText(TCloseBox box, const QString& libraryFile = {});
+
 // A key event's key as the menus' shortcuts name it: keypad Enter is Enter, Shift+digit is the digit.
 QKeyCombination NormalizedShortcutKey(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
 
@@ -52,6 +78,11 @@ public:
     ~TForm1_SNV() override;
 
     void SetSources(TWindowSources sources);
+    void SetCloseActions(TCloseActions actions) { FCloseActions = std::move(actions); }
+    // Replaces the message boxes (the default shows them modally).
+    void SetAskFunction(TAskFunction ask) { FAsk = std::move(ask); }
+    // The questions asked before closing; true when closing is allowed.
+    bool CloseQuery();
 
     // Status texts
     void PlayingLblTitelAnzeigen();
@@ -163,6 +194,8 @@ private:
     QString FProgramFolder;
     QString FPlaylistFilename;
     TWindowSources FSources;
+    TCloseActions FCloseActions;
+    TAskFunction FAsk;
     QFont FProgramFont;
     QColor FHintergrundFarbe;
     QWidget* FClient = nullptr;
