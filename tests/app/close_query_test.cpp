@@ -132,7 +132,10 @@ TEST_F(CloseQuery, Paths)
         Asked.clear();
         Done.clear();
         EXPECT_EQ(Window->CloseQuery(), c.Allowed) << c.Name;
-        EXPECT_EQ(Asked, c.Asked) << c.Name;
+        // As vectors: Qt 6.4's QList comparison hands memcmp a null pointer for empty lists.
+        EXPECT_EQ(std::vector<TCloseBox>(Asked.begin(), Asked.end()),
+                  std::vector<TCloseBox>(c.Asked.begin(), c.Asked.end()))
+            << c.Name;
         EXPECT_EQ(Done, c.Done) << c.Name;
     }
     EXPECT_EQ(Texts.last(), QStringLiteral("Die Mediathek \"Sonavo.mbk\" konnte nicht gespeichert werden!"));
