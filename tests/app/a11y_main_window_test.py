@@ -122,6 +122,14 @@ def filled_lists(program):
         check(ad.wait_until(lambda: selected_row("Mediathek") == "Eintrag 3", 5), "End selects the last entry")
         key("ctrl+1")
         check(focused_is(window, "text", "Titel"), "Ctrl+1 goes back to the title line")
+        # Shift+1 and Shift+2 (symbols on the keyboard) jump to the current title and the one after it.
+        key("shift+1")
+        check(focused_is(window, "tree", "Playlist"), "Shift+1 focuses the playlist")
+        check(ad.wait_until(lambda: selected_row("Playlist") == "Titel 1", 5), "Shift+1 selects the current title")
+        key("ctrl+1")
+        key("shift+2")
+        check(focused_is(window, "tree", "Playlist"), "Shift+2 focuses the playlist")
+        check(ad.wait_until(lambda: selected_row("Playlist") == "Titel 2", 5), "Shift+2 selects the next title")
     finally:
         stop(process)
 
