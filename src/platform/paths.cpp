@@ -1,0 +1,98 @@
+#include "platform/paths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sonavo::platform {
+
+namespace {
+std::mutex overrideMutex;
+QString programFolderOverride;
+
+QString absoluteEnv(const char* name)
+{
+    const QString value = qEnvironmentVariable(name);
+    return QDir::isAbsolutePath(value) ? value : QString();
+}
+} // namespace
+
+QString withTrailingSlash(const QString& folder)
+{
+    if (folder.isEmpty()) return folder;
+    QString result = folder;
+    while (result.size() > 1 && result.endsWith(QLatin1Char('/')))
+        result.chop(1);
+    if (!result.endsWith(QLatin1Char('/'))) result += QLatin1Char('/');
+    return result;
+}
+
+QString settingsFolder(bool create)
+{
+    QString base = absoluteEnv("XDG_CONFIG_HOME");
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    const QString folder = withTrailingSlash(base) + QStringLiteral("Sonavo/");
+    if (create) QDir().mkpath(folder);
+    return folder;
+}
+
+QString programFolder()
+{
+    {
+        std::lock_guard lock(overrideMutex);
+        if (!programFolderOverride.isEmpty()) return programFolderOverride;
+    }
+    if (QCoreApplication::instance()) return withTrailingSlash(QCoreApplication::applicationDirPath());
+    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+    return withTrailingSlash(QFileInfo(exe.canonicalFilePath()).absolutePath());
+}
+
+void setProgramFolder(const QString& folder)
+{
+    std::lock_guard lock(overrideMutex);
+    programFolderOverride = folder.isEmpty() ? QString() : withTrailingSlash(QDir(folder).absolutePath());
+}
+
+QString tempFolder()
+{
+    return withTrailingSlash(QDir::tempPath());
+}
+
+bool ensurePrivateFolder(const QString& folder, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error) *error = folder + QStringLiteral(": ") + why;
+        return false;
+    };
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    struct stat st
+    {
+    };
+    if (::lstat(path.constData(), &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(st.st_mode)) return fail(QStringLiteral("not a folder (or a symbolic link)"));
+    if (st.st_uid != ::getuid()) return fail(QStringLiteral("belongs to another user"));
+    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
+        return fail(QStringLiteral("cannot restrict its access rights"));
+    return true;
+}
+
+QString runtimeFolder()
+{
+    QString base = absoluteEnv("XDG_RUNTIME_DIR");
+    QString folder;
+    if (!base.isEmpty())
+        folder = withTrailingSlash(base) + QStringLiteral("Sonavo/");
+    else
+        folder = tempFolder() + QStringLiteral("sonavo-%1/").arg(::getuid());
+    return ensurePrivateFolder(folder) ? folder : QString();
+}
+
+} // namespace sonavo::platform

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// The folders the program works with. Every folder text ends with '/'.
+namespace sonavo::platform {
+
+// Per-user settings folder: $XDG_CONFIG_HOME/Sonavo/ (default ~/.config/Sonavo/). Created when
+// `create` is set; creation errors are ignored, as the caller only needs the text.
+QString settingsFolder(bool create = true);
+
+// Folder of the running executable (holds Effekte/, Plugins/, Radiosender.txt, ...), or the folder
+// set with setProgramFolder.
+QString programFolder();
+// Overrides programFolder() (tests, or an installation laid out elsewhere); an empty text restores it.
+void setProgramFolder(const QString& folder);
+
+// The temporary folder ($TMPDIR, default /tmp).
+QString tempFolder();
+
+// A private per-user folder for locks and sockets: $XDG_RUNTIME_DIR/Sonavo/, or <temp>/sonavo-<uid>/
+// when there is no runtime folder. It is created with mode 0700 and must belong to the user and not
+// be a symbolic link; otherwise an empty text is returned (never use a folder others can write to).
+QString runtimeFolder();
+
+// Creates `folder` (mode 0700) if missing and checks that it is a real folder owned by the user
+// with no access for others (tightening the mode if needed). Returns false with a reason otherwise.
+bool ensurePrivateFolder(const QString& folder, QString* error = nullptr);
+
+// `folder` with exactly one trailing '/' (an empty text stays empty).
+QString withTrailingSlash(const QString& folder);
+
+} // namespace sonavo::platform
