@@ -3,6 +3,8 @@
 #include "audiofile.h"
 #include "bytestream.h"
 
+#include "platform/volumes.h"
+
 #include <atomic>
 
 namespace sonavo::library {
@@ -62,12 +64,7 @@ quint32 FallbackSerial(const QString& aRoot)
 #ifdef Q_OS_WIN
     return aRoot[0].unicode();
 #else
-    quint32 h = 2166136261u; // FNV-1a over the UTF-16 code units
-    for (QChar c : aRoot) {
-        h = (h ^ (c.unicode() & 0xFF)) * 16777619u;
-        h = (h ^ (c.unicode() >> 8)) * 16777619u;
-    }
-    return h;
+    return platform::serialFromText(aRoot);
 #endif
 }
 

@@ -375,6 +375,7 @@ TEST(AudioFileStream, ReadsEveryEncodingAndStopsAtDamage)
          "/m/a", "Bö", "Other", 0},
         {"odd utf16 length", Bytes().str(0, QByteArray("/\0a\0x", 5), 1).u8(40), true, "/a", "", "Other", 0},
         {"single byte", Bytes().str(0, "/m/a").str(1, "\xE4", 0).u8(40), true, "/m/a", "ä", "Other", 0},
+        {"windows-1252", Bytes().str(0, "/m/a").str(1, "\x80\x9F", 0).u8(40), true, "/m/a", "€Ÿ", "Other", 0},
         {"unknown encoding is utf8", Bytes().str(0, "/m/a").str(1, "\xC3\xA4", 9).u8(40), true, "/m/a", "ä",
          "Other", 0},
         {"genre index beyond the list", Bytes().str(0, "/m/a").u8(20).u8(148).u8(40), true, "/m/a", "", "",
