@@ -413,6 +413,8 @@ void TMedienBib::NewFilesUpdate(bool NewBib)
 
 void TMedienBib::MergeThreadBody()
 {
+    // A merge started while the last one still sends its final messages waits for it.
+    QMutexLocker jobLock(&FJobLock);
     if (UpdateList.empty()) {
         Send(WM_MEDIENBIB, 5, 0);
     } else {

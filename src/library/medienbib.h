@@ -165,6 +165,7 @@ private:
     bool FLastLoadIncomplete = false;
 
     QPointer<QThread> FHnd_UpdateThread;
+    QMutex FJobLock; // held by the running merge job
 
     TDriveList FUsedDrives;
     QStringList FUsedDrivesString;
