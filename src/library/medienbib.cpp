@@ -11,8 +11,8 @@
 
 namespace sonavo::library {
 
-QRecursiveMutex TMedienBib::CSMedienBib;
-QRecursiveMutex TMedienBib::CSDrives;
+std::recursive_mutex TMedienBib::CSMedienBib;
+std::recursive_mutex TMedienBib::CSDrives;
 
 namespace {
 
@@ -214,7 +214,7 @@ void TMedienBib::Post(int aMessage, int aCode, const QVariant& aParam)
 void TMedienBib::Clear()
 {
     {
-        QMutexLocker lock(&CSMedienBib);
+        std::lock_guard lock(CSMedienBib);
         for (TAudioFile* f : Mp3ListePfadSort)
             delete f;
         for (TAudioFile* f : UpdateList)
@@ -228,7 +228,7 @@ void TMedienBib::Clear()
         ST_Ordnerlist.clear();
     }
     {
-        QMutexLocker lock(&CSDrives);
+        std::lock_guard lock(CSDrives);
         FUsedDrives.clear();
         FUsedDrivesString.clear();
     }
@@ -297,14 +297,14 @@ void TMedienBib::RebuildUsedDrivesString()
 
 void TMedienBib::SetUsedDrives(TDriveList aDrives)
 {
-    QMutexLocker lock(&CSDrives);
+    std::lock_guard lock(CSDrives);
     FUsedDrives = std::move(aDrives);
     RebuildUsedDrivesString();
 }
 
 void TMedienBib::RegisterDrivesOfEntries(const TAudioFileList& aEntries)
 {
-    QMutexLocker lock(&CSDrives);
+    std::lock_guard lock(CSDrives);
     const QList<TVolumeInfo> volumes = VolumeSource().Volumes();
     bool added = false;
     const QString* previous = nullptr;
@@ -327,13 +327,13 @@ void TMedienBib::RegisterDrivesOfEntries(const TAudioFileList& aEntries)
 
 TDriveList TMedienBib::GetUsedDrivesList() const
 {
-    QMutexLocker lock(&CSDrives);
+    std::lock_guard lock(CSDrives);
     return FUsedDrives;
 }
 
 QStringList TMedienBib::UsedDrivesString() const
 {
-    QMutexLocker lock(&CSDrives);
+    std::lock_guard lock(CSDrives);
     return FUsedDrivesString;
 }
 
@@ -342,7 +342,7 @@ int TMedienBib::AddAudioFile(TAudioFile* AudioFile)
     Send(WM_MEDIENBIB, 100, 3);
     int position = -1;
     {
-        QMutexLocker lock(&CSMedienBib);
+        std::lock_guard lock(CSMedienBib);
         UpdateList.push_back(AudioFile);
         mergeInto(Mp3ListePfadSort, UpdateList, tmpMp3ListePfadSort, PathLess{});
         RegisterDrivesOfEntries(UpdateList);
@@ -363,7 +363,7 @@ int TMedienBib::AddAudioFile(TAudioFile* AudioFile)
 void TMedienBib::DeleteAudiofile(int Index, TAudioFile* Audiofile)
 {
     {
-        QMutexLocker lock(&CSMedienBib);
+        std::lock_guard lock(CSMedienBib);
         TAudioFile* removed = nullptr;
         if (Index >= 0 && size_t(Index) < Mp3ListeArtistSort.size()) {
             removed = Mp3ListeArtistSort[size_t(Index)];
@@ -414,7 +414,7 @@ void TMedienBib::NewFilesUpdate(bool NewBib)
 void TMedienBib::MergeThreadBody()
 {
     // A merge started while the last one still sends its final messages waits for it.
-    QMutexLocker jobLock(&FJobLock);
+    std::lock_guard jobLock(FJobLock);
     if (UpdateList.empty()) {
         Send(WM_MEDIENBIB, 5, 0);
     } else {
@@ -439,7 +439,7 @@ void TMedienBib::MergeThreadBody()
         Send(WM_MEDIENBIB, 3, 0);
         Send(WM_MEDIENBIB, 100, 3);
         {
-            QMutexLocker lock(&CSMedienBib);
+            std::lock_guard lock(CSMedienBib);
             std::swap(Mp3ListePfadSort, tmpMp3ListePfadSort);
             std::swap(Mp3ListeArtistSort, tmpMp3ListeArtistSort);
             AlleArtists.swap(lines);
@@ -448,7 +448,7 @@ void TMedienBib::MergeThreadBody()
         SynchNewFilesWithMedienBibS.store(true);
         Send(WM_MEDIENBIB, 8, 0);
         {
-            QMutexLocker lock(&CSMedienBib);
+            std::lock_guard lock(CSMedienBib);
             tmpMp3ListePfadSort = TAudioFileList();
             tmpMp3ListeArtistSort = TAudioFileList();
             UpdateList.clear();
@@ -485,8 +485,8 @@ TDriveCheck TMedienBib::NewConnectedDrive()
         return TDriveCheck::Deferred;
     }
     NewDrivesNotificationCount = 0;
-    QMutexLocker entriesLock(&CSMedienBib);
-    QMutexLocker drivesLock(&CSDrives);
+    std::lock_guard entriesLock(CSMedienBib);
+    std::lock_guard drivesLock(CSDrives);
     SetUsedDrives(ReattachDrives(FUsedDrives, GetConnectedDrives()));
     const bool moved = std::any_of(FUsedDrives.begin(), FUsedDrives.end(),
                                    [](const TDrive& d) { return d.Drive != d.OldChar; });

@@ -5,11 +5,11 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QRecursiveMutex>
 #include <QStringList>
 #include <QVariant>
 
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 class QThread;
@@ -61,9 +61,9 @@ public:
     ~TMedienBib() override;
 
     // Guards the entry lists (Mp3ListePfadSort, Mp3ListeArtistSort, UpdateList, AlleArtists).
-    static QRecursiveMutex CSMedienBib;
+    static std::recursive_mutex CSMedienBib;
     // Guards the drive list; held for the whole reading and writing of the library file.
-    static QRecursiveMutex CSDrives;
+    static std::recursive_mutex CSDrives;
 
     // Sort keys of the display order (process-wide; index 1 or 2).
     static TAudioFileStringIndex SortArray(int aIndex);
@@ -165,7 +165,7 @@ private:
     bool FLastLoadIncomplete = false;
 
     QPointer<QThread> FHnd_UpdateThread;
-    QMutex FJobLock; // held by the running merge job
+    std::mutex FJobLock; // held by the running merge job
 
     TDriveList FUsedDrives;
     QStringList FUsedDrivesString;

@@ -65,7 +65,7 @@ bool TMedienBib::LoadFromFile(const QString& AFilename)
         r.ReadU8(version);
         r.ReadU8(version); // written, never checked
         {
-            QMutexLocker lock(&CSDrives);
+            std::lock_guard lock(CSDrives);
             FLastLoadIncomplete = !LoadFromStream(r);
         }
         file.close();
@@ -164,7 +164,7 @@ TSaveResult TMedienBib::SaveToFile(const QString& AFilename)
     try {
         data.reserve(qsizetype(64 + Mp3ListePfadSort.size() * 160));
         ByteWriter w(data);
-        QMutexLocker lock(&CSDrives);
+        std::lock_guard lock(CSDrives);
         w.WriteBytes("MBK", 3);
         w.WriteU8(1);
         w.WriteU8(0);
@@ -194,7 +194,7 @@ TSaveResult TMedienBib::SaveToFile(const QString& AFilename)
 
 void TMedienBib::SaveDrivesToStream(ByteWriter& w)
 {
-    QMutexLocker lock(&CSDrives);
+    std::lock_guard lock(CSDrives);
     w.WriteU8(kBlockDrives);
     const qsizetype sizeAt = w.Position();
     w.WriteI32(0);
@@ -208,7 +208,7 @@ void TMedienBib::SaveDrivesToStream(ByteWriter& w)
 
 int TMedienBib::SaveAudioFilesToStream(ByteWriter& w)
 {
-    QMutexLocker lock(&CSDrives);
+    std::lock_guard lock(CSDrives);
     w.WriteU8(kBlockEntries);
     const qsizetype sizeAt = w.Position();
     w.WriteI32(0);

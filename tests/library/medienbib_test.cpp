@@ -273,7 +273,7 @@ TEST_F(MedienBibTest, JobThreadAndMainThreadTogether)
         (void)bib.GetUsedDrivesList();
         (void)bib.UsedDrivesString();
         {
-            QMutexLocker lock(&TMedienBib::CSMedienBib);
+            std::lock_guard lock(TMedienBib::CSMedienBib);
             EXPECT_EQ(bib.AlleArtists.size(), bib.Count());
         }
         ++reads;
