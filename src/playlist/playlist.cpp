@@ -3,6 +3,7 @@
 #include "audio/player.h"
 #include "medienbib.h"
 #include "playlistfile.h"
+#include "radiosender.h"
 #include "textcompare.h"
 
 #include <QDir>
@@ -56,6 +57,15 @@ TPlaylist::~TPlaylist()
     // The player goes first: it stops its streams and delivers no more notifications.
     FPlayer.reset();
     FPlaylist.clear();
+    // Asks the worker to end and waits for it.
+    FRadiosender.reset();
+}
+
+void TPlaylist::StartRadiosender(const QString& ARadiosenderFilename, const TRadioDirectoryOptions& AOptions)
+{
+    FRadiosender = std::make_unique<TRadiosenderThread>(ARadiosenderFilename, AOptions);
+    TRadiosenderThread* radio = FRadiosender.get();
+    FStationNameLookup = [radio](const QString& AUrl) { return radio->FindNameFromUrl(AUrl); };
 }
 
 bool TPlaylist::InitAndSetPlayer(uint32_t AMainDevice, uint32_t AHeadsetDevice, uint32_t AMicrophoneDevice,

@@ -28,6 +28,8 @@ class TMedienBib;
 namespace sonavo::playlist {
 
 using sonavo::library::TAudioFile;
+class TRadiosenderThread;
+struct TRadioDirectoryOptions;
 
 enum TPlaylistStatus
 {
@@ -87,6 +89,13 @@ public:
     // Where loading looks for library records (may be null) and station names (may be empty).
     void SetMedienBib(const sonavo::library::TMedienBib* ABib) { FMedienBib = ABib; }
     void SetStationNameLookup(TStationNameLookup ALookup) { FStationNameLookup = std::move(ALookup); }
+    const TStationNameLookup& StationNameLookup() const { return FStationNameLookup; }
+
+    // The program's one radio station worker: the main window's playlist starts it, owns it and
+    // ends it last; loading then takes station names from it. A playlist made only to read a file
+    // leaves it alone and gets the lookup of the main playlist instead.
+    void StartRadiosender(const QString& ARadiosenderFilename, const TRadioDirectoryOptions& AOptions);
+    TRadiosenderThread* Radiosender() const { return FRadiosender.get(); }
 
     // List
     int Count() const { return static_cast<int>(FPlaylist.size()); }
@@ -196,6 +205,7 @@ private:
     std::unique_ptr<sonavo::audio::TPlayer> FPlayer;
     const sonavo::library::TMedienBib* FMedienBib = nullptr;
     TStationNameLookup FStationNameLookup;
+    std::unique_ptr<TRadiosenderThread> FRadiosender;
     std::mt19937 FRandom;
 };
 

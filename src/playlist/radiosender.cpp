@@ -288,6 +288,16 @@ QStringList ReadStationFile(const QString& AFilename)
     return SplitLines(DecodeText(file.readAll()));
 }
 
+std::unique_ptr<sonavo::library::TAudioFile> StationRecord(const TSender& ASender)
+{
+    auto f = std::make_unique<sonavo::library::TAudioFile>();
+    f->SetAudioType(sonavo::library::at_Url);
+    f->SetPfad(ASender.Url);
+    f->SetUrlName(QString(ASender.Name).remove(u'&'));
+    f->UpdateAudioDataString();
+    return f;
+}
+
 QString FindNameFromUrl(const std::vector<TSender>& AOffered, const std::vector<TSender>& AAll,
                         const QString& AUrl)
 {

@@ -2,12 +2,15 @@
 // file "Radiosender.txt", confirmed against it, loaded once by a worker thread.
 #pragma once
 
+#include "audiofile.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -59,6 +62,9 @@ std::vector<TSender> MatchStationFile(const QStringList& ALines, const std::vect
 
 // The station file's lines (the default line when the file does not exist).
 QStringList ReadStationFile(const QString& AFilename);
+
+// The playlist record of an offered station (its name without "&", which menus use for accelerators).
+std::unique_ptr<sonavo::library::TAudioFile> StationRecord(const TSender& ASender);
 
 QString FindNameFromUrl(const std::vector<TSender>& AOffered, const std::vector<TSender>& AAll,
                         const QString& AUrl);

@@ -2,6 +2,7 @@
 // test and trusted by it alone), the station file rules and the directory filter.
 #include <gtest/gtest.h>
 
+#include "playlist.h"
 #include "radiosender.h"
 #include "test_support.h"
 #include "textcompare.h"
@@ -258,6 +259,33 @@ TEST(RadioOffline, SavedAnswerAndDirectoryUrl)
     };
     for (const Case& c : cases)
         EXPECT_EQ(DirectoryUrl(QString::fromUtf8(c.host)), QString::fromUtf8(c.url)) << c.host;
+}
+
+TEST(RadioOffline, PlaylistOwnsTheWorkerAndLoadsStationNamesFromIt)
+{
+    QTemporaryDir dir;
+    const QString plain =
+        writeFile(dir.filePath("list.txt"), "https://dir.example/\r\nhttps://else.example/\r\n");
+    TRadioDirectoryOptions o;
+    o.SavedAnswer = QByteArray(kDirectory);
+    TPlaylist pl(nullptr);
+    pl.StartRadiosender(dir.filePath("Radiosender.txt"), o);
+    ASSERT_NE(pl.Radiosender(), nullptr);
+    ASSERT_EQ(pl.LoadFromFile(plain), TPlaylistLoadResult::Ok);
+    ASSERT_EQ(pl.Count(), 2);
+    EXPECT_EQ(pl.Playlist(0)->UrlName(), "Only Directory");
+    EXPECT_EQ(pl.Playlist(1)->UrlName(), "x-x");
+    // A playlist made only to read a file borrows the lookup.
+    TPlaylist temporary(nullptr);
+    temporary.SetStationNameLookup(pl.StationNameLookup());
+    ASSERT_EQ(temporary.LoadFromFile(plain), TPlaylistLoadResult::Ok);
+    EXPECT_EQ(temporary.Playlist(0)->UrlName(), "Only Directory");
+    EXPECT_EQ(temporary.Radiosender(), nullptr);
+
+    const auto station = StationRecord({QStringLiteral("Rock & Pop"), QStringLiteral("https://rp.example/")});
+    EXPECT_TRUE(station->IsUrl());
+    EXPECT_EQ(station->Pfad(), "https://rp.example/");
+    EXPECT_EQ(station->AudioDataString(), "Rock  Pop (Radiosender)");
 }
 
 } // namespace
