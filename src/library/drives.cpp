@@ -254,6 +254,7 @@ TDriveList ReattachDrives(const TDriveList& aRemembered, const TDriveList& aConn
         } else {
             n.Assign(d);
         }
+        n.ID = d.ID;
         n.OldChar = d.Drive;
         result.append(n);
     }

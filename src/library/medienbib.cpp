@@ -46,6 +46,47 @@ struct DisplayLess
     }
 };
 
+// Sorts entries by an order whose first text is key1: a prefix key of that text, kept next to
+// the entry, decides most comparisons without touching the entries themselves.
+template <typename Less, typename Key> void sortEntries(TAudioFileList& list, Less less, Key key1)
+{
+    struct Keyed
+    {
+        quint64 key;
+        bool valid;
+        TAudioFile* file;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(list.size());
+    for (TAudioFile* f : list) {
+        Keyed k{0, false, f};
+        k.valid = TextSortPrefix(key1(*f), k.key);
+        keyed.push_back(k);
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.valid && b.valid && a.key != b.key) return a.key < b.key;
+        return less(a.file, b.file);
+    });
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i] = keyed[i].file;
+}
+
+void sortByPath(TAudioFileList& list)
+{
+    sortEntries(list, PathLess{}, [](const TAudioFile& f) -> const QString& { return f.Ordner(); });
+}
+
+void sortForDisplay(TAudioFileList& list, const DisplayLess& less)
+{
+    static const QString none;
+    if (less.k1 == siFileAge) {
+        std::sort(list.begin(), list.end(), less);
+        return;
+    }
+    const TAudioFileStringIndex k1 = less.k1;
+    sortEntries(list, less, [k1](const TAudioFile& f) -> const QString& { return f.StringSlot(k1); });
+}
+
 // Merges pending entries into a sorted list; a pending entry goes first only when strictly smaller.
 template <typename Less>
 void mergeInto(const TAudioFileList& library, const TAudioFileList& pending, TAudioFileList& out, Less less)
@@ -352,7 +393,7 @@ void TMedienBib::DeleteAudiofile(int Index, TAudioFile* Audiofile)
 
 void TMedienBib::RebuildArtistList(const QString& Pfad)
 {
-    std::sort(Mp3ListeArtistSort.begin(), Mp3ListeArtistSort.end(), DisplayLess{});
+    sortForDisplay(Mp3ListeArtistSort, DisplayLess{});
     int position = -1;
     AlleArtists = displayLines(Mp3ListeArtistSort, Pfad, &position);
     Send(WM_MEDIENBIB, 8, position);
@@ -376,16 +417,18 @@ void TMedienBib::MergeThreadBody()
         Send(WM_MEDIENBIB, 5, 0);
     } else {
         Send(WM_MEDIENBIB, 2, 0);
-        std::sort(UpdateList.begin(), UpdateList.end(), PathLess{});
+        // Entries of a library file come in path order already.
+        if (!std::is_sorted(UpdateList.begin(), UpdateList.end(), PathLess{})) sortByPath(UpdateList);
         mergeInto(Mp3ListePfadSort, UpdateList, tmpMp3ListePfadSort, PathLess{});
         if (ChangeAfterUpdate()) RegisterDrivesOfEntries(UpdateList);
         Send(WM_MEDIENBIB, 3, 0);
         Send(WM_MEDIENBIB, 100, 3);
         const DisplayLess displayLess;
-        std::sort(UpdateList.begin(), UpdateList.end(), displayLess);
+        sortForDisplay(UpdateList, displayLess);
         // The display list is re-sorted as a copy: the window may still read the current one.
         TAudioFileList display = Mp3ListeArtistSort;
-        std::sort(display.begin(), display.end(), displayLess);
+        if (!std::is_sorted(display.begin(), display.end(), displayLess))
+            sortForDisplay(display, displayLess);
         mergeInto(display, UpdateList, tmpMp3ListeArtistSort, displayLess);
         display = TAudioFileList();
         QStringList lines = displayLines(tmpMp3ListeArtistSort, QString(), nullptr);
@@ -469,7 +512,7 @@ TDriveCheck TMedienBib::NewConnectedDrive()
         f->SetNewDriveChar(oldRoot, newRoot);
     }
     // Entries that moved may stand elsewhere in path order; the search needs the order.
-    std::sort(Mp3ListePfadSort.begin(), Mp3ListePfadSort.end(), PathLess{});
+    sortByPath(Mp3ListePfadSort);
     return result;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -101,27 +102,44 @@ ThreadCompare& threadCompare()
     return tc;
 }
 
-bool isAscii(const QString& s)
-{
-    for (QChar ch : s)
-        if (ch.unicode() >= 128) return false;
-    return true;
-}
+constexpr int kUndecided = 2;
 
+// Decides from ASCII characters as far as they reach. Any other character between the identical
+// beginning and the answer, or right after the deciding one (a combining mark changes the character
+// before it), leaves the answer to the collator.
 int compareAscii(const CompareSetup& setup, const QString& a, const QString& b)
 {
-    const QChar* pa = a.constData();
-    const QChar* ea = pa + a.size();
-    const QChar* pb = b.constData();
-    const QChar* eb = pb + b.size();
+    const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
+    const char16_t* ea = pa + a.size();
+    const char16_t* pb = reinterpret_cast<const char16_t*>(b.constData());
+    const char16_t* eb = pb + b.size();
+    // The identical beginning adds the same weights to both sides; when it ends on an ASCII
+    // character nothing after it can change them.
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype i = 0;
+    while (i + 4 <= common && std::memcmp(pa + i, pb + i, 8) == 0)
+        i += 4;
+    while (i < common && pa[i] == pb[i])
+        ++i;
+    if (i > 0 && pa[i - 1] >= 128) return kUndecided;
+    pa += i;
+    pb += i;
     for (;;) {
-        int ra = 0, rb = 0;
-        while (pa != ea && (ra = setup.rank[pa->unicode()]) == 0)
-            ++pa;
-        while (pb != eb && (rb = setup.rank[pb->unicode()]) == 0)
-            ++pb;
+        for (; pa != ea; ++pa) {
+            if (*pa >= 128) return kUndecided;
+            if (setup.rank[*pa] != 0) break;
+        }
+        for (; pb != eb; ++pb) {
+            if (*pb >= 128) return kUndecided;
+            if (setup.rank[*pb] != 0) break;
+        }
         if (pa == ea || pb == eb) return (pa == ea ? 0 : 1) - (pb == eb ? 0 : 1);
-        if (ra != rb) return ra < rb ? -1 : 1;
+        const int ra = setup.rank[*pa];
+        const int rb = setup.rank[*pb];
+        if (ra != rb) {
+            if ((pa + 1 != ea && pa[1] >= 128) || (pb + 1 != eb && pb[1] >= 128)) return kUndecided;
+            return ra < rb ? -1 : 1;
+        }
         ++pa;
         ++pb;
     }
@@ -134,9 +152,31 @@ int CompareText(const QString& a, const QString& b)
     // The collator puts an empty text before any other, even one of ignorable characters only.
     if (a.isEmpty() || b.isEmpty()) return a.isEmpty() ? (b.isEmpty() ? 0 : -1) : 1;
     ThreadCompare& tc = threadCompare();
-    if (tc.setup->asciiFast && isAscii(a) && isAscii(b)) return compareAscii(*tc.setup, a, b);
+    if (tc.setup->asciiFast) {
+        const int r = compareAscii(*tc.setup, a, b);
+        if (r != kUndecided) return r;
+    }
     const int r = tc.collator->compare(a, b);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+bool TextSortPrefix(const QString& s, quint64& key)
+{
+    const CompareSetup& setup = *threadCompare().setup;
+    key = 0;
+    if (!setup.asciiFast || s.isEmpty()) return false;
+    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* e = p + s.size();
+    int taken = 0;
+    for (; p != e && taken < 8; ++p) {
+        if (*p >= 128) return false;
+        if (const quint8 r = setup.rank[*p]) {
+            key |= quint64(r) << (8 * (7 - taken));
+            ++taken;
+        }
+    }
+    // A combining mark after the last character taken could change it.
+    return p == e || *p < 128;
 }
 
 void SetCompareLocale(const QLocale& locale)
