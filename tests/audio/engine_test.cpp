@@ -284,6 +284,54 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, EngineFormats,
                                            FormatCase{"tta", ""}, FormatCase{"opus", "-c:a libopus"}),
                          [](const auto& param) { return std::string(param.param.ext); });
 
+// A one-pattern ProTracker module: one looped square-wave sample, one note, 64 rows.
+std::string writeModule(const std::filesystem::path& path)
+{
+    std::string m(20, '\0');
+    m.replace(0, 4, "test");
+    for (int s = 0; s < 31; ++s) {
+        std::string header(30, '\0');
+        if (s == 0) {
+            header[22] = 0;
+            header[23] = 32; // length 32 words
+            header[25] = 64; // volume
+            header[29] = 32; // loop length 32 words
+        }
+        m += header;
+    }
+    m += static_cast<char>(1);   // song length
+    m += static_cast<char>(127); // restart
+    m += std::string(128, '\0');
+    m += "M.K.";
+    std::string pattern(64 * 4 * 4, '\0');
+    const int period = 428;
+    pattern[0] = static_cast<char>((period >> 8) & 0x0F);
+    pattern[1] = static_cast<char>(period & 0xFF);
+    pattern[2] = static_cast<char>(1 << 4); // sample 1
+    m += pattern;
+    for (int i = 0; i < 64; ++i)
+        m += static_cast<char>(i < 32 ? 100 : -100);
+    std::ofstream(path, std::ios::binary) << m;
+    return path.string();
+}
+
+TEST(Engine, TrackerModulesDecode)
+{
+    OfflineEngine o;
+    const auto path = writeModule(tempDir("engine") / "tone.mod");
+    Handle h = o.engine->musicLoad(path);
+    ASSERT_NE(h, 0u) << o.engine->lastErrorText();
+    EXPECT_NEAR(o.engine->channelBytes2Seconds(h, o.engine->channelGetLength(h)), 7.68, 0.2);
+    o.engine->channelPlay(h, false);
+    auto out = o.render(44100);
+    float peak = 0;
+    for (float v : out)
+        peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.05f);
+    // Only modules load this way.
+    EXPECT_EQ(o.engine->musicLoad(wavFile("notmod.wav", constantFrames(100, 0.1f))), 0u);
+}
+
 TEST(Engine, ReportsFormatsLikePlugins)
 {
     OfflineEngine o;

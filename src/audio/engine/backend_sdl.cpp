@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -11,7 +12,18 @@ namespace sonavo::audio::engine {
 
 namespace {
 constexpr int kRate = 44100;
-constexpr int kOutputPeriod = 512;
+constexpr int kSilentPeriod = 1024;
+// 1024 frames (23 ms) play without dropouts on a loaded machine; SONAVO_AUDIO_PERIOD (frames) lowers the
+// delay (512 suits the microphone on a quiet machine).
+int outputPeriod()
+{
+    static const int period = [] {
+        const char* v = std::getenv("SONAVO_AUDIO_PERIOD");
+        const int n = v ? std::atoi(v) : 0;
+        return n >= 64 && n <= 8192 ? n : 1024;
+    }();
+    return period;
+}
 
 class SdlOutput final : public OutputStream
 {
@@ -28,7 +40,7 @@ public:
         want.freq = kRate;
         want.format = AUDIO_F32SYS;
         want.channels = 2;
-        want.samples = kOutputPeriod;
+        want.samples = static_cast<Uint16>(outputPeriod());
         want.callback = &SdlOutput::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
@@ -53,14 +65,15 @@ private:
 
     RenderCallback render_;
     SDL_AudioDeviceID id_ = 0;
-    int period_ = kOutputPeriod;
+    int period_ = outputPeriod();
 };
 
 // The silent device: time runs in real time, the sound goes nowhere.
 class SilentOutput final : public OutputStream
 {
 public:
-    explicit SilentOutput(RenderCallback render) : render_(std::move(render)), buffer_(kOutputPeriod * 2)
+    explicit SilentOutput(RenderCallback render)
+        : render_(std::move(render)), buffer_(static_cast<size_t>(kSilentPeriod) * 2)
     {
         thread_ = std::thread([this] { run(); });
     }
@@ -69,16 +82,16 @@ public:
         quit_.store(true);
         thread_.join();
     }
-    int periodFrames() const override { return kOutputPeriod; }
+    int periodFrames() const override { return kSilentPeriod; }
 
 private:
     void run()
     {
         using clock = std::chrono::steady_clock;
-        const auto period = std::chrono::microseconds(1000000LL * kOutputPeriod / kRate);
+        const auto period = std::chrono::microseconds(1000000LL * kSilentPeriod / kRate);
         auto next = clock::now();
         while (!quit_.load()) {
-            render_(buffer_.data(), kOutputPeriod);
+            render_(buffer_.data(), kSilentPeriod);
             next += period;
             std::this_thread::sleep_until(next);
         }

@@ -76,6 +76,8 @@ struct Channel
     std::atomic<uint32_t> flushReady{0};
     std::atomic<uint32_t> flushDone{0};
     std::atomic<int64_t> flushTarget{0};
+    std::atomic<bool> refilling{
+        false}; // after a seek, until the decoder's first write: silence is no underrun
 
     // Volume: commands from control threads; the current values belong to the mixer.
     std::mutex commandMutex; // serialises producers only; the mixer never takes it
@@ -93,10 +95,11 @@ struct Channel
     SyncSlot syncs[kMaxSyncs];
     std::atomic<Effect*> effects[kMaxEffects] = {};
 
-    // Push streams: the delay is held near `pushTarget` frames although the producer's clock drifts.
-    std::atomic<int64_t> pushTarget{0};
-    bool draining = false;
-    double pushFrac = 0.0;
+    // Push streams: the delay stays bounded although the producer's clock drifts. The least buffered
+    // amount over half a second is slack nobody needs; it is cut out in one cross-faded splice.
+    size_t windowMin = SIZE_MAX;
+    int64_t windowFrames = 0;
+    int64_t drainLeft = 0;
 
     std::atomic<uint64_t> underruns{0};
     std::atomic<uint64_t> starvedFrames{0};

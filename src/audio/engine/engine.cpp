@@ -327,14 +327,20 @@ void decoderLoop(Channel& c)
         const uint32_t req = c.flushRequest.load(std::memory_order_acquire);
         if (req != handled) {
             c.decoder->seek(c.flushTarget.load(std::memory_order_relaxed));
-            have = off = 0;
-            eof = false;
+            // Decode the first block before the mixer drops the old frames, so the gap stays tiny.
+            have = c.decoder->read(buf.data(), kMaxRenderChunk);
+            off = 0;
+            eof = have == 0;
             c.sourceEnded.store(false, std::memory_order_release);
             c.flushReady.store(req, std::memory_order_release);
             while (c.flushDone.load(std::memory_order_acquire) != req &&
                    c.flushRequest.load(std::memory_order_acquire) == req && !c.quit.load())
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             handled = req;
+            if (eof) {
+                c.sourceEnded.store(true, std::memory_order_release);
+                c.refilling.store(false, std::memory_order_release);
+            }
             continue;
         }
         if (off == have) {
@@ -365,6 +371,7 @@ void decoderLoop(Channel& c)
         }
         const size_t n = c.ring.write(buf.data() + off * 2, have - off);
         off += n;
+        if (n > 0) c.refilling.store(false, std::memory_order_release);
         if (n == 0) std::this_thread::sleep_for(std::chrono::milliseconds(3));
     }
 }
@@ -503,8 +510,8 @@ Info Engine::info()
     Info i;
     if (Device* dev = d->device(d->current)) {
         i.period = dev->output->periodFrames();
-        // Two periods: one playing, one being mixed.
-        i.minbuf = static_cast<int>(std::ceil(2000.0 * i.period / kSampleRate));
+        // One device period plus one recording period (10 ms): what a push stream needs to play on.
+        i.minbuf = static_cast<int>(std::ceil(1000.0 * i.period / kSampleRate)) + 10;
     } else {
         d->fail(Error::Init);
     }
@@ -831,17 +838,15 @@ bool Engine::channelPlay(Handle channel, bool restart)
     const int64_t len = c->length.load();
     const bool atEnd = c->kind != ChannelKind::Push && c->sourceEnded.load() && c->ring.readable() == 0 &&
                        c->flushRequest.load() == c->flushDone.load() && len >= 0 && c->position.load() >= len;
-    if (restart || atEnd) {
+    // A fresh stream already holds its first frames: restarting it would only cost a seek.
+    const bool untouched = c->position.load() == 0 && c->flushRequest.load() == c->flushDone.load() &&
+                           c->flushTarget.load() == 0;
+    if ((restart || atEnd) && !(untouched && c->kind != ChannelKind::Push)) {
         if (c->kind == ChannelKind::Url && !restart) {
             // a station cannot rewind
         } else if (c->kind != ChannelKind::Url) {
             d->requestFlush(*c, 0);
         }
-    }
-    if (c->kind == ChannelKind::Push && c->state.load() != static_cast<int>(PlayState::Playing)) {
-        const int64_t minFrames =
-            2 * (d->device(c->device) ? d->device(c->device)->output->periodFrames() : 512);
-        c->pushTarget.store(std::max<int64_t>(static_cast<int64_t>(c->ring.readable()), minFrames));
     }
     c->state.store(static_cast<int>(PlayState::Playing), std::memory_order_release);
     d->ok();

@@ -12,8 +12,10 @@
 namespace sonavo::audio::engine {
 
 namespace {
-constexpr size_t kDrainMargin = kSampleRate / 50; // 20 ms above the wanted delay starts draining
-constexpr double kDrainRate = 1.02;               // drains 20 ms per second, a pitch change nobody hears
+constexpr size_t kSlackLimit = kSampleRate * 15 / 1000; // more spare sound than this is played away
+constexpr size_t kSlackKeep = kSampleRate * 5 / 1000;   // down to this
+constexpr int64_t kSlackWindow = kSampleRate / 2;       // judged over half a second
+constexpr size_t kSpliceFade = 128;                     // 3 ms cross-fade where spare sound is cut out
 
 bool isPlaying(const Channel& c)
 {
@@ -57,8 +59,10 @@ bool settleFlush(Channel& c, const MixOptions& options)
     c.ring.skip(c.ring.readable());
     c.position.store(c.flushTarget.load(std::memory_order_relaxed), std::memory_order_release);
     c.endPosted = false;
-    c.draining = false;
-    c.pushFrac = 0.0;
+    c.drainLeft = 0;
+    c.windowMin = SIZE_MAX;
+    c.windowFrames = 0;
+    if (c.kind != ChannelKind::Push) c.refilling.store(true, std::memory_order_relaxed);
     c.flushDone.store(request, std::memory_order_release);
     return true;
 }
@@ -85,41 +89,44 @@ Fetched fetchDecoded(Channel& c, float* dst, int frames, const MixOptions& optio
 
 Fetched fetchPushed(Channel& c, float* dst, int frames)
 {
-    const size_t avail = c.ring.readable();
-    const size_t target =
-        static_cast<size_t>(std::max<int64_t>(c.pushTarget.load(std::memory_order_relaxed), 0));
-    if (!c.draining && avail > target + kDrainMargin) c.draining = true;
-    if (c.draining && avail <= target) c.draining = false;
-    if (!c.draining) {
-        const int n = static_cast<int>(c.ring.read(dst, static_cast<size_t>(frames)));
-        if (n < frames) {
-            std::memset(dst + n * 2, 0, static_cast<size_t>(frames - n) * 2 * sizeof(float));
-            c.starvedFrames.fetch_add(static_cast<uint64_t>(frames - n), std::memory_order_relaxed);
-        }
-        return {frames, n};
+    size_t avail = c.ring.readable();
+    c.windowMin = std::min(c.windowMin, avail);
+    c.windowFrames += frames;
+    if (c.windowFrames >= kSlackWindow) {
+        if (c.windowMin != SIZE_MAX && c.windowMin > kSlackLimit)
+            c.drainLeft = static_cast<int64_t>(c.windowMin - kSlackKeep);
+        c.windowMin = SIZE_MAX;
+        c.windowFrames = 0;
     }
-    // Read a little faster than real time, interpolating between neighbouring frames.
     int produced = 0;
-    float pair[4];
-    size_t base = 0;
-    while (produced < frames) {
-        const size_t idx = base + static_cast<size_t>(c.pushFrac);
-        if (c.ring.peek(pair, idx, 2) < 2) break;
-        const float t = static_cast<float>(c.pushFrac - static_cast<double>(static_cast<size_t>(c.pushFrac)));
-        dst[produced * 2] = pair[0] + (pair[2] - pair[0]) * t;
-        dst[produced * 2 + 1] = pair[1] + (pair[3] - pair[1]) * t;
-        ++produced;
-        c.pushFrac += kDrainRate;
-        const size_t whole = static_cast<size_t>(c.pushFrac);
-        base += whole;
-        c.pushFrac -= static_cast<double>(whole);
+    size_t consumed = 0;
+    if (c.drainLeft > 0) {
+        // Cut the spare sound out in one splice, cross-faded over a few milliseconds.
+        const size_t fade = std::min<size_t>(kSpliceFade, static_cast<size_t>(frames));
+        const size_t drop = static_cast<size_t>(c.drainLeft);
+        if (avail >= drop + fade) {
+            float tail[kSpliceFade * 2];
+            c.ring.peek(dst, 0, fade);
+            c.ring.peek(tail, drop, fade);
+            for (size_t i = 0; i < fade; ++i) {
+                const float g = (static_cast<float>(i) + 0.5f) / static_cast<float>(fade);
+                dst[2 * i] = dst[2 * i] * (1.0f - g) + tail[2 * i] * g;
+                dst[2 * i + 1] = dst[2 * i + 1] * (1.0f - g) + tail[2 * i + 1] * g;
+            }
+            c.ring.skip(drop + fade);
+            produced = static_cast<int>(fade);
+            consumed = drop + fade;
+        }
+        c.drainLeft = 0;
     }
-    c.ring.skip(base);
+    const int n = static_cast<int>(c.ring.read(dst + produced * 2, static_cast<size_t>(frames - produced)));
+    consumed += static_cast<size_t>(n);
+    produced += n;
     if (produced < frames) {
         std::memset(dst + produced * 2, 0, static_cast<size_t>(frames - produced) * 2 * sizeof(float));
         c.starvedFrames.fetch_add(static_cast<uint64_t>(frames - produced), std::memory_order_relaxed);
     }
-    return {frames, static_cast<int>(base)};
+    return {frames, static_cast<int>(consumed)};
 }
 
 void postPositionSyncs(Channel& c, int64_t from, int64_t to, SyncSink& sink)
@@ -195,7 +202,7 @@ void mixOne(Channel& c, float* out, float* scratch, int frames, SyncSink& sink, 
                 int playing = static_cast<int>(PlayState::Playing);
                 c.state.compare_exchange_strong(playing, static_cast<int>(PlayState::Stopped));
                 postEndSyncs(c, sink);
-            } else {
+            } else if (!c.refilling.load(std::memory_order_acquire)) {
                 c.underruns.fetch_add(1, std::memory_order_relaxed);
             }
             break;
