@@ -167,15 +167,16 @@ std::optional<qint64> SendProgramMessage(const ProgramWindow& window, int messag
 {
     if (!window.isValid()) return std::nullopt;
     {
+        // Waiting on the socket would block the very thread that has to answer. An instance of
+        // this thread cannot go away while its handler is being called from this thread.
         ProgramInstance* local = nullptr;
         {
             std::lock_guard lock(localMutex);
             const auto it = localInstances.find(window.socketPath);
-            if (it != localInstances.end()) local = it->second;
+            if (it != localInstances.end() && it->second->thread() == QThread::currentThread())
+                local = it->second;
         }
-        // Waiting on the socket would block the very thread that has to answer.
-        if (local && local->thread() == QThread::currentThread())
-            return local->deliver(message, wParam, lParam);
+        if (local) return local->deliver(message, wParam, lParam);
     }
     const QDeadlineTimer deadline(std::max(timeoutMs, 0));
     auto remaining = [&] { return int(std::max<qint64>(deadline.remainingTime(), 0)); };
@@ -310,7 +311,7 @@ void ProgramInstance::serve(QLocalSocket* socket)
     auto connection = std::make_shared<Connection>();
     connect(socket, &QObject::destroyed, this, [this] { --m_connections; });
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    // A peer that sends too little or never reads its answer is dropped.
+    // A peer that sends less than a request is dropped after a while.
     QTimer::singleShot(peerTimeoutMs, socket, [socket, connection] {
         if (connection->answered) return; // the handler may take its time (questions to the user)
         socket->abort();

@@ -83,7 +83,8 @@ std::optional<QStringList> RegistryData::splitKey(const QString& key)
     QString path = key;
     if (path.startsWith(QLatin1Char('\\'))) path.remove(0, 1);
     if (path.endsWith(QLatin1Char('\\'))) path.chop(1);
-    if (path.isEmpty()) return QStringList();
+    if (path.isEmpty()) // the root is "" or a single '\'; two of them enclose an empty name
+        return key.size() <= 1 ? std::optional(QStringList()) : std::nullopt;
     const QStringList parts = path.split(QLatin1Char('\\'));
     for (const QString& p : parts)
         if (p.isEmpty() || p.size() > maxKeyName) return std::nullopt;

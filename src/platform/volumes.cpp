@@ -131,8 +131,8 @@ bool belowUsb(const QString& deviceFolder, const VolumeSystem& system, int depth
 {
     if (deviceFolder.isEmpty() || depth > 4) return false;
     const QString top = QFileInfo(system.sysRoot).canonicalFilePath();
-    for (QString dir = deviceFolder; dir.size() > top.size() && dir.startsWith(top);
-         dir = QFileInfo(dir).absolutePath()) {
+    if (top.isEmpty() || !deviceFolder.startsWith(top + QLatin1Char('/'))) return false;
+    for (QString dir = deviceFolder; dir.size() > top.size(); dir = QFileInfo(dir).absolutePath()) {
         const QFileInfo subsystem(dir + QStringLiteral("/subsystem"));
         if (subsystem.isSymLink() && QFileInfo(subsystem.symLinkTarget()).fileName() == QLatin1String("usb"))
             return true;
@@ -252,6 +252,9 @@ std::vector<MountEntry> parseMountInfo(QByteArrayView text)
         m.fsType = decodeMountField(f[dash + 1]);
         m.source = decodeMountField(f[dash + 2]);
         if (dash + 3 < f.size()) m.superOptions = decodeMountField(f[dash + 3]);
+        // The kernel never writes a NUL; a path with one could name no file.
+        if (m.root.contains(QChar(0)) || m.mountPoint.contains(QChar(0)) || m.source.contains(QChar(0)))
+            continue;
         result.push_back(std::move(m));
     }
     return result;
@@ -318,7 +321,7 @@ std::vector<Volume> volumesFromMountInfo(QByteArrayView mountInfo, const VolumeS
     for (const MountEntry& m : parseMountInfo(mountInfo)) {
         if (!isUserVolume(m)) continue;
         Volume v;
-        v.root = withTrailingSlash(m.mountPoint);
+        v.root = withTrailingSlash(QDir::cleanPath(m.mountPoint)); // as volumeOfPath sees paths
         v.fsType = m.fsType;
         v.source = m.source;
         const BlockDevice device = blockDevice(m, system);

@@ -53,9 +53,9 @@ std::vector<MountEntry> parseMountInfo(QByteArrayView text);
 QString decodeMountField(QByteArrayView field);
 
 // Whether a mount is a volume a user keeps files on. Left out: kernel and pseudo file systems
-// (proc, sysfs, cgroup, devpts, debugfs, ...), read-only images (squashfs), overlay except as the
-// root of a container, tmpfs/ramfs below /dev, /run, /proc and /sys (but tmpfs at /tmp and elsewhere
-// stays, as a RAM disk), and mounts below /proc, /sys and /dev.
+// (proc, sysfs, cgroup, devpts, debugfs, ...), read-only images (squashfs: snaps), overlay except as
+// the root of a container, everything mounted below /proc, /sys and /dev, tmpfs/ramfs below /run
+// (tmpfs at /tmp and elsewhere stays, as a RAM disk), and bind mounts of a single file.
 bool isUserVolume(const MountEntry& mount);
 
 struct Volume
@@ -90,7 +90,7 @@ quint32 serialFromText(const QString& text);
 // Where volumes are read from. Tests point it at fixture text and fixture folders.
 struct VolumeSystem
 {
-    std::function<QByteArray()> mountInfo; // empty: read mountInfoPath
+    std::function<std::optional<QByteArray>()> mountInfo; // empty: read mountInfoPath
     QString mountInfoPath = QStringLiteral("/proc/self/mountinfo");
     QString sysRoot = QStringLiteral("/sys");          // sysfs
     QString devDiskRoot = QStringLiteral("/dev/disk"); // udev's by-uuid/ and by-label/ links
