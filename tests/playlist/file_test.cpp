@@ -280,6 +280,20 @@ TEST_F(PlaylistFile, FailedWriteReportsTheSystemText)
               1);
 }
 
+TEST_F(PlaylistFile, AddByNameReadsTheFileOrTakesTheStation)
+{
+    TPlaylist pl(nullptr);
+    pl.Add(dir.filePath(QStringLiteral("missing.wav")));
+    EXPECT_EQ(pl.Count(), 0); // a file that does not exist is ignored
+    pl.Add(writeFile(path(QStringLiteral("Band - Song.wav")), wavBytes(1.0)));
+    pl.Add(QStringLiteral("http://r.example/live"), QStringLiteral("Radio"));
+    ASSERT_EQ(pl.Count(), 2);
+    EXPECT_TRUE(pl.Playlist(0)->IsFile());
+    EXPECT_GT(pl.Playlist(0)->Size(), 0);
+    EXPECT_EQ(pl.Playlist(1)->AudioDataString(), "Radio (Radiosender)");
+    EXPECT_TRUE(pl.Changed());
+}
+
 TEST(BracketRule, Table)
 {
     struct Case
