@@ -39,10 +39,11 @@ function(sonavo_add_test)
   endif()
 endfunction()
 
-# sonavo_add_script_test(NAME <name> LABEL <label> COMMAND <command...> [TIMEOUT <s>])
-# Registers a test that is a script rather than a test executable.
+# sonavo_add_script_test(NAME <name> LABEL <label> COMMAND <command...> [TIMEOUT <s>] [SERIAL])
+# Registers a test that is a script rather than a test executable. SERIAL runs it alone: tests that
+# wait for a real screen reader's speech get flaky when the machine is busy with other tests.
 function(sonavo_add_script_test)
-  cmake_parse_arguments(T "" "NAME;LABEL;TIMEOUT" "COMMAND;ENV;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "SERIAL" "NAME;LABEL;TIMEOUT" "COMMAND;ENV;RESOURCE_LOCK" ${ARGN})
   add_test(NAME ${T_NAME} COMMAND ${T_COMMAND})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
@@ -50,6 +51,9 @@ function(sonavo_add_script_test)
   set(env "LC_ALL=C.UTF-8" ${T_ENV})
   set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABEL}" TIMEOUT ${T_TIMEOUT}
                        ENVIRONMENT "${env}")
+  if(T_SERIAL)
+    set_tests_properties(${T_NAME} PROPERTIES RUN_SERIAL TRUE)
+  endif()
   if(T_RESOURCE_LOCK)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()
