@@ -24,6 +24,7 @@ const QString MedienBib = QStringLiteral("MedienBib");
 const QString RandomForm = QStringLiteral("RandomForm");
 const QString SearchForm = QStringLiteral("SearchForm");
 const QString PlaylistCopyForm = QStringLiteral("PlaylistCopyForm");
+const QString Radio = QStringLiteral("Radio");
 
 // Whole numbers toward zero, kept inside the integer range (NaN gives 0).
 int truncated(double value)
@@ -210,6 +211,13 @@ void TSettingsFile::LoadIni(const IniFile& ini, bool AllesLaden, const TPlaylist
     c.CreateM3u = ini.readBool(PlaylistCopyForm, QStringLiteral("CreateM3u"), d.CopyExSettings.CreateM3u);
     c.CloseWindow =
         ini.readBool(PlaylistCopyForm, QStringLiteral("CloseWindow"), d.CopyExSettings.CloseWindow);
+
+    // Only an HTTPS address is taken: the answer decides which stations the user is offered.
+    const QString host =
+        ini.readString(Radio, QStringLiteral("DirectoryHost"), d.RadioDirectoryHost).trimmed();
+    v.RadioDirectoryHost = host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) && host.size() > 8
+                               ? host
+                               : d.RadioDirectoryHost;
 }
 
 bool TSettingsFile::SaveIni(QString* error)
@@ -280,6 +288,7 @@ void TSettingsFile::WriteTo(IniFile& ini) const
     ini.writeBool(PlaylistCopyForm, QStringLiteral("SpaceReplace"), c.SpaceReplace);
     ini.writeBool(PlaylistCopyForm, QStringLiteral("CreateM3u"), c.CreateM3u);
     ini.writeBool(PlaylistCopyForm, QStringLiteral("CloseWindow"), c.CloseWindow);
+    ini.writeString(Radio, QStringLiteral("DirectoryHost"), v.RadioDirectoryHost);
 }
 
 bool TSettingsFile::StandardeinstellungenWiederherstellen(QString* error)

@@ -40,6 +40,9 @@ struct TSettingsEnvironment
     QString ProgramFile(const QString& extension) const;
 };
 
+// The public station directory used until the user names another.
+inline constexpr const char* kDefaultRadioDirectoryHost = "https://all.api.radio-browser.info";
+
 // Every key of the file (the history sections are the two lists of TSettingsFile).
 struct TSettingsValues
 {
@@ -90,6 +93,9 @@ struct TSettingsValues
     TRandomSettings RandomSettings;
     TSearchSettings SearchSettings;
     TCopyExSettings CopyExSettings;
+
+    // [Radio]: the station directory the station list is checked against (HTTPS only).
+    QString RadioDirectoryHost = QString::fromLatin1(kDefaultRadioDirectoryHost);
 
     bool FontItalic() const { return FontStyle > 0 && (FontStyle & 1) != 0; }
     bool FontBold() const { return FontStyle > 0 && (FontStyle & 2) != 0; }

@@ -103,6 +103,11 @@ TEST_F(SettingsFile, StoredFilesAndTheValuesTheyLoad)
              v.HeadsetVolume = 35;
          }},
         {"minimised loads as normal", ansi(lines({"[MainForm]", "WindowState=1"})), [](TSettingsValues&) {}},
+        {"another station directory",
+         ansi(lines({"[Radio]", "DirectoryHost=https://de1.api.radio-browser.info"})),
+         [](TSettingsValues& v) { v.RadioDirectoryHost = "https://de1.api.radio-browser.info"; }},
+        {"a station directory without TLS is not taken",
+         ansi(lines({"[Radio]", "DirectoryHost=http://evil.example"})), [](TSettingsValues&) {}},
         {"maximised", ansi(lines({"[MainForm]", "WindowState=2"})),
          [](TSettingsValues& v) { v.WindowState = 2; }},
         {"font style 3: bold italic",
@@ -315,6 +320,7 @@ TEST_F(SettingsFile, SaveWritesEveryKeyInOrderAndLoadsBack)
     v.RandomSettings = {20, true, false, 90, 300, 1980, 1999};
     v.SearchSettings = {"Sommer", "", "Wind", "", 1987, true};
     v.CopyExSettings = {"/media/STICK/", rp_Playlist, true, false, true};
+    v.RadioDirectoryHost = "https://de1.api.radio-browser.info";
     s.MB_History.AddString("/b2.mbk");
     s.MB_History.AddString("/b1.mbk");
     s.PL_History.AddString(path("Meine Liste.m3u"));
@@ -362,7 +368,7 @@ TEST_F(SettingsFile, SaveWritesEveryKeyInOrderAndLoadsBack)
         lines({"[RandomForm]", "Settings=20 1 0 90 300 1980 1999", "", "[SearchForm]",
                "Settings=Sommer |  | Wind |  | 1987 | 1", "", "[PlaylistCopyForm]",
                "DestinationDirectory=/media/STICK/", "ReplacePattern=2", "SpaceReplace=1", "CreateM3u=0",
-               "CloseWindow=1"});
+               "CloseWindow=1", "", "[Radio]", "DirectoryHost=https://de1.api.radio-browser.info"});
     EXPECT_EQ(QString::fromUtf8(readFile(ini())), QString::fromUtf8(utf8Bom(expected)));
     EXPECT_EQ(readFile(ini()), utf8Bom(expected));
 
