@@ -535,7 +535,8 @@ void TAudioFile::FillDataFromFilename()
             }
         }
     }
-    SetTitel(t);
+    // The name only fills in: a title from the tag is what the user gave the file.
+    if (Titel().isEmpty()) SetTitel(t);
     if (Album().isEmpty()) SetAlbum(a);
     if (Year().isEmpty() || Year() == u"0") SetYear(y);
 }

@@ -170,8 +170,9 @@ TEST(AudioFile, FillDataFromFilename)
         {"Artist - Title [Live] [2001] Remix.mp3", "", "", "", "", "Artist", "Title Remix", "Live", "2001"},
         // complete tags are kept
         {"x - y.mp3", "A", "T", "Al", "1990", "A", "T", "Al", "1990"},
-        // one missing tag: the title comes from the name, the artist tag stays
-        {"x - y.mp3", "A", "T", "", "1990", "A", "y", "", "1990"},
+        // one missing tag: the tag's artist and title stay, the name fills in only what is empty
+        {"x - y.mp3", "A", "T", "", "1990", "A", "T", "", "1990"},
+        {"x - y [Live].mp3", "", "T", "", "", "x", "T", "Live", ""},
         {"a.-.b_c.mp3", "", "", "", "0", "a", "b c", "", ""},
         {"a___b - c.mp3", "", "", "", "", "a  b", "c", "", ""},
         {" - Title.mp3", "", "", "", "", "", "- Title", "", ""},
