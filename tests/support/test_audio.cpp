@@ -277,8 +277,7 @@ double steadyRms(std::span<const float> mono, int rate)
     std::vector<double> levels;
     for (std::size_t i = 0; i + block <= mono.size(); i += block)
         levels.push_back(rmsLevel(mono.subspan(i, block)));
-    if (levels.empty())
-        return rmsLevel(mono);
+    if (levels.empty()) return rmsLevel(mono);
     auto middle = levels.begin() + static_cast<std::ptrdiff_t>(levels.size() / 2);
     std::nth_element(levels.begin(), middle, levels.end());
     return *middle;
