@@ -1,7 +1,12 @@
 #include "general_audio_file.h"
 
+#include "ape_family_files.h"
+#include "flac_file.h"
+#include "m4a_file.h"
 #include "mp3_file.h"
+#include "ogg_vorbis_file.h"
 #include "tag_utils.h"
+#include "wma_file.h"
 
 #include <exception>
 
@@ -12,8 +17,27 @@ std::unique_ptr<TBaseAudioFile> TGeneralAudioFile::CreateReader(TAudioFileType a
     switch (aType) {
     case at_Mp3:
         return std::make_unique<TMP3File>();
+    case at_Ogg:
+        return std::make_unique<TOggVorbisFile>();
+    case at_Flac:
+        return std::make_unique<TFlacFile>();
+    case at_M4A:
+        return std::make_unique<TM4AFile>();
+    case at_Monkey:
+        return std::make_unique<TMonkeyFile>();
+    case at_WavPack:
+        return std::make_unique<TWavPackFile>();
+    case at_MusePack:
+        return std::make_unique<TMusePackFile>();
+    case at_OptimFrog:
+        return std::make_unique<TOptimFrogFile>();
+    case at_TrueAudio:
+        return std::make_unique<TTrueAudioFile>();
+    case at_Wma:
+        return std::make_unique<TWMAfile>();
+    case at_Wav:
+        return std::make_unique<Twavfile>();
     default: // recognised by extension, no reader yet
-
         return nullptr;
     }
 }
@@ -97,6 +121,52 @@ std::string TGeneralAudioFile::Genre() const
 std::string TGeneralAudioFile::Comment() const
 {
     return fBaseAudioFile ? fBaseAudioFile->Comment() : std::string{};
+}
+
+// Typed access to the FLAC, Ogg, MP4, APE-family, WMA and WAV readers.
+TOggVorbisFile* TGeneralAudioFile::OggFile() const
+{
+    return ReaderAs<TOggVorbisFile>();
+}
+TFlacFile* TGeneralAudioFile::FlacFile() const
+{
+    return ReaderAs<TFlacFile>();
+}
+TM4AFile* TGeneralAudioFile::M4aFile() const
+{
+    return ReaderAs<TM4AFile>();
+}
+TBaseApeFile* TGeneralAudioFile::BaseApeFile() const
+{
+    return ReaderAs<TBaseApeFile>();
+}
+TMonkeyFile* TGeneralAudioFile::MonkeyFile() const
+{
+    return ReaderAs<TMonkeyFile>();
+}
+TWavPackFile* TGeneralAudioFile::WavPackFile() const
+{
+    return ReaderAs<TWavPackFile>();
+}
+TMusePackFile* TGeneralAudioFile::MusePackFile() const
+{
+    return ReaderAs<TMusePackFile>();
+}
+TOptimFrogFile* TGeneralAudioFile::OptimFrogFile() const
+{
+    return ReaderAs<TOptimFrogFile>();
+}
+TTrueAudioFile* TGeneralAudioFile::TrueAudioFile() const
+{
+    return ReaderAs<TTrueAudioFile>();
+}
+TWMAfile* TGeneralAudioFile::WmaFile() const
+{
+    return ReaderAs<TWMAfile>();
+}
+Twavfile* TGeneralAudioFile::WavFile() const
+{
+    return ReaderAs<Twavfile>();
 }
 
 } // namespace sonavo::tags

@@ -28,6 +28,17 @@
 namespace sonavo::tags {
 
 class TMP3File;
+class TOggVorbisFile;
+class TFlacFile;
+class TM4AFile;
+class TBaseApeFile;
+class TMonkeyFile;
+class TWavPackFile;
+class TMusePackFile;
+class TOptimFrogFile;
+class TTrueAudioFile;
+class TWMAfile;
+class Twavfile;
 
 class TGeneralAudioFile
 {
@@ -69,6 +80,19 @@ public:
         return dynamic_cast<TReader*>(fBaseAudioFile.get());
     }
     TMP3File* MP3File() const;
+
+    // Typed access of the FLAC, Ogg, MP4, APE-family, WMA and WAV readers; BaseApeFile for kinds 5 to 9.
+    TOggVorbisFile* OggFile() const;
+    TFlacFile* FlacFile() const;
+    TM4AFile* M4aFile() const;
+    TBaseApeFile* BaseApeFile() const;
+    TMonkeyFile* MonkeyFile() const;
+    TWavPackFile* WavPackFile() const;
+    TMusePackFile* MusePackFile() const;
+    TOptimFrogFile* OptimFrogFile() const;
+    TTrueAudioFile* TrueAudioFile() const;
+    TWMAfile* WmaFile() const;
+    Twavfile* WavFile() const;
 
     // The reader class for a kind, none when the kind has no reader (yet).
     static std::unique_ptr<TBaseAudioFile> CreateReader(TAudioFileType aType);

@@ -1,0 +1,429 @@
+#include "m4a_file.h"
+
+#include "id3_genres.h"
+#include "tag_text.h"
+
+#include <array>
+#include <string_view>
+
+namespace sonavo::tags {
+
+namespace {
+
+struct ItemDescription
+{
+    std::string_view name;
+    std::string_view description;
+};
+
+constexpr std::array<ItemDescription, 27> kTextItems = {{
+    {"\251nam", "Name"},          {"\251ART", "Artist"},
+    {"aART", "Album Artist"},     {"\251alb", "Album"},
+    {"\251grp", "Grouping"},      {"\251wrt", "Composer"},
+    {"\251cmt", "Comment"},       {"\251gen", "Genre (User defined)"},
+    {"\251day", "Release Date"},  {"tvsh", "TV Show Name"},
+    {"tven", "TV Episode ID"},    {"tvnn", "TV Network"},
+    {"\251lyr", "Lyrics"},        {"sonm", "Sort Name"},
+    {"soar", "Sort Artist"},      {"soal", "Sort Album"},
+    {"soco", "Sort Composer"},    {"sosn", "Sort Show"},
+    {"cprt", "Copyright"},        {"\251too", "Encoding Tool"},
+    {"\251enc", "Encoded by"},    {"purd", "Purchase Date"},
+    {"keyw", "Keywords"},         {"catg", "Category"},
+    {"apID", "Purchase Account"}, {"desc", "Description"},
+    {"ldes", "Long Description"},
+}};
+
+constexpr std::uint32_t kTypeUtf8 = 1;
+
+struct Child
+{
+    std::string_view name;
+    const std::uint8_t* body;
+    std::size_t size;
+};
+
+std::string_view NameAt(const std::uint8_t* p)
+{
+    return {reinterpret_cast<const char*>(p), 4};
+}
+
+// Calls f for each child atom of a body. Children must lie inside the body; a child of size 0 gives the
+// level's error, a size below 8 (64-bit or open-ended sizes) M4AErr_64BitNotSupported.
+template <class F>
+TAudioError ForEachChild(const std::uint8_t* p, std::size_t n, TAudioError aLevelError, F&& f)
+{
+    std::size_t pos = 0;
+    while (pos < n) {
+        if (n - pos < 8) return aLevelError;
+        const std::uint32_t size = be32(p + pos);
+        if (size == 0) return aLevelError;
+        if (size < 8) return M4AErr_64BitNotSupported;
+        if (size > n - pos) return aLevelError;
+        const TAudioError e = f(Child{NameAt(p + pos + 4), p + pos + 8, size - 8});
+        if (e != FileErr_None) return e;
+        pos += size;
+    }
+    return FileErr_None;
+}
+
+TAudioError ReadMdhd(const Child& c, TTrakAtom& trak)
+{
+    if (c.size < 4 || c.body[0] > 1) return M4aErr_Invalid_MDHD;
+    std::uint32_t timescale = 0;
+    std::uint64_t duration = 0;
+    if (c.body[0] == 0) {
+        if (c.size < 20) return M4aErr_Invalid_MDHD;
+        timescale = be32(c.body + 12);
+        duration = be32(c.body + 16);
+    } else {
+        // 64-bit times: read them rather than giving up on the play time.
+        if (c.size < 32) return M4aErr_Invalid_MDHD;
+        timescale = be32(c.body + 20);
+        duration = be64(c.body + 24);
+    }
+    if (timescale > 0) {
+        const std::uint64_t seconds = duration / timescale;
+        trak.fDuration = seconds > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<std::int32_t>(seconds);
+    }
+    return FileErr_None;
+}
+
+TAudioError ReadStsd(const Child& c, TTrakAtom& trak)
+{
+    if (c.size < 4 || c.body[0] != 0) return M4aErr_Invalid_STSD;
+    // Version/flags, entry count, then the first sample entry: size, format, 6 reserved, data reference,
+    // version, revision, vendor, channel count (at 24), sample size, compression, packet size, rate (at 32).
+    if (c.size >= 8 + 36 && be32(c.body + 4) > 0) {
+        trak.fChannels = be16(c.body + 8 + 24);
+        trak.fSamplerate = be16(c.body + 8 + 32);
+    }
+    return FileErr_None;
+}
+
+TAudioError ReadChunkOffsets(const Child& c, TTrakAtom& trak, const std::uint8_t* trakBody, bool wide)
+{
+    if (c.size < 8 || c.body[0] != 0) return M4aErr_Invalid_STCO;
+    trak.fOffsetPosition = c.body - trakBody;
+    trak.fOffsetCount = be32(c.body + 4);
+    if (trak.fOffsetCount > 0) {
+        if (!wide && c.size >= 12) trak.fAudioOffset = be32(c.body + 8);
+        if (wide && c.size >= 16) {
+            const std::uint64_t offset = be64(c.body + 8);
+            trak.fAudioOffset = offset > 0xFFFFFFFFu ? 0 : static_cast<std::uint32_t>(offset);
+        }
+    }
+    return FileErr_None;
+}
+
+TAudioError ReadTrak(TTrakAtom& trak)
+{
+    const std::uint8_t* trakBody = trak.fData.data();
+    bool haveMdhd = false, haveStsd = false;
+    return ForEachChild(trakBody, trak.fData.size(), M4aErr_Invalid_TRAK, [&](const Child& t) {
+        if (t.name != "mdia") return FileErr_None;
+        return ForEachChild(t.body, t.size, M4aErr_Invalid_MDIA, [&](const Child& m) {
+            if (m.name == "mdhd" && !haveMdhd) {
+                haveMdhd = true;
+                return ReadMdhd(m, trak);
+            }
+            if (m.name != "minf") return FileErr_None;
+            return ForEachChild(m.body, m.size, M4aErr_Invalid_MINF, [&](const Child& i) {
+                if (i.name != "stbl") return FileErr_None;
+                return ForEachChild(i.body, i.size, M4aErr_Invalid_STBL, [&](const Child& s) {
+                    if (s.name == "stsd" && !haveStsd) {
+                        haveStsd = true;
+                        return ReadStsd(s, trak);
+                    }
+                    if (s.name == "stco") return ReadChunkOffsets(s, trak, trakBody, false);
+                    if (s.name == "co64") return ReadChunkOffsets(s, trak, trakBody, true);
+                    return FileErr_None;
+                });
+            });
+        });
+    });
+}
+
+TAudioError ReadUdta(TUdtaAtom& udta)
+{
+    return ForEachChild(udta.fData.data(), udta.fData.size(), M4aErr_Invalid_UDTA, [&](const Child& u) {
+        if (u.name != "meta") return u.size == 0 ? M4aErr_Invalid_UDTA : FileErr_None;
+        if (u.size < 4 || u.body[0] != 0) return M4aErr_Invalid_METAVersion;
+        return ForEachChild(u.body + 4, u.size - 4, M4aErr_Invalid_UDTA, [&](const Child& m) {
+            if (m.name != "ilst") return FileErr_None;
+            if (m.size == 0) return M4aErr_Invalid_UDTA;
+            return ForEachChild(m.body, m.size, M4aErr_Invalid_UDTA, [&](const Child& item) {
+                auto meta = std::make_unique<TMetaAtom>();
+                meta->fName.assign(item.name);
+                meta->fData.assign(item.body, item.body + item.size);
+                udta.fMetaAtoms.push_back(std::move(meta));
+                return FileErr_None;
+            });
+        });
+    });
+}
+
+} // namespace
+
+bool TMetaAtom::GetData(std::uint32_t& aType, const std::uint8_t*& aValue, std::size_t& aSize) const
+{
+    const std::uint8_t* p = fData.data();
+    const std::size_t n = fData.size();
+    // "----" items put "mean" and "name" before their "data"; every other item starts with it.
+    std::size_t pos = 0;
+    while (n - pos >= 16) {
+        const std::uint32_t size = be32(p + pos);
+        if (size < 8 || size > n - pos) return false;
+        if (NameAt(p + pos + 4) == "data") {
+            if (size < 16) return false;
+            aType = be32(p + pos + 8);
+            aValue = p + pos + 16;
+            aSize = size - 16;
+            return true;
+        }
+        if (fName != "----") return false;
+        pos += size;
+    }
+    return false;
+}
+
+std::string TMetaAtom::GetText() const
+{
+    std::uint32_t type = 0;
+    const std::uint8_t* value = nullptr;
+    std::size_t size = 0;
+    if (!GetData(type, value, size) || type != kTypeUtf8) return {};
+    return SanitizeUtf8({reinterpret_cast<const char*>(value), size});
+}
+
+std::string TMetaAtom::GetSpecialText(std::string_view aChild) const
+{
+    std::string text;
+    ForEachChild(fData.data(), fData.size(), M4aErr_Invalid_UDTA, [&](const Child& c) {
+        if (c.name == aChild && c.size >= 4 && text.empty())
+            text = SanitizeUtf8({reinterpret_cast<const char*>(c.body + 4), c.size - 4});
+        return FileErr_None;
+    });
+    return text;
+}
+
+void TM4AFile::Clear()
+{
+    TBaseAudioFile::Clear();
+    fFtyp.reset();
+    fMoov.reset();
+    fFree.reset();
+    fBytesBeforeMDTA = 0;
+}
+
+TAudioError TM4AFile::ReadFromStream(TTagStream& aStream)
+{
+    Clear();
+    fFileSize = aStream.Size();
+
+    std::uint8_t h[8];
+    std::int64_t pos = 0;
+    // One top-level atom: its header must be there and, except for "mdat", its body too.
+    auto readHeader = [&](std::string_view aName, std::uint32_t& aSize) -> TAudioError {
+        if (!ReadAt(aStream, pos, h, sizeof h) || NameAt(h + 4) != aName) return M4aErr_Invalid_TopLevelAtom;
+        aSize = be32(h);
+        if (aName == "mdat") return FileErr_None; // its size does not matter here (may be 64-bit)
+        if (aSize < 8) return M4AErr_64BitNotSupported;
+        if (!Contains(aStream, pos, aSize)) return M4aErr_Invalid_TopLevelAtom;
+        return FileErr_None;
+    };
+
+    std::uint32_t size = 0;
+    if (TAudioError e = readHeader("ftyp", size); e != FileErr_None) return e;
+    fFtyp = std::make_unique<TBaseAtom>();
+    fFtyp->fName = "ftyp";
+    if (!ReadVectorAt(aStream, pos + 8, size - 8, fFtyp->fData)) return FileErr_FileOpenR;
+    pos += size;
+
+    if (TAudioError e = readHeader("moov", size); e != FileErr_None) return e;
+    std::vector<std::uint8_t> moovBody;
+    if (!ReadVectorAt(aStream, pos + 8, size - 8, moovBody)) return FileErr_FileOpenR;
+    pos += size;
+
+    if (ReadAt(aStream, pos, h, sizeof h) && NameAt(h + 4) == "free") {
+        if (TAudioError e = readHeader("free", size); e != FileErr_None) return e;
+        // Padding: kept by its size only.
+        fFree = std::make_unique<TBaseAtom>();
+        fFree->fName = "free";
+        pos += size;
+    }
+    if (TAudioError e = readHeader("mdat", size); e != FileErr_None) return e;
+    fBytesBeforeMDTA = pos;
+
+    const TAudioError result = ReadMoov(std::move(moovBody));
+    if (result != FileErr_None) return result;
+
+    fValid = true;
+    fDuration = fMoov->fDuration;
+    fSamplerate = fMoov->fSamplerate;
+    fChannels = fMoov->fChannels;
+    if (fDuration > 0) fBitrate = RoundToInt32(double(fFileSize - fMoov->fAudioDataOffset) * 8 / fDuration);
+    return FileErr_None;
+}
+
+TAudioError TM4AFile::ReadMoov(std::vector<std::uint8_t> aBody)
+{
+    fMoov = std::make_unique<TMoovAtom>();
+    fMoov->fName = "moov";
+    fMoov->fData = std::move(aBody);
+    TMoovAtom& moov = *fMoov;
+    TAudioError duplicate = FileErr_None;
+    TAudioError result =
+        ForEachChild(moov.fData.data(), moov.fData.size(), M4aErr_Invalid_MOOV, [&](const Child& c) {
+            std::unique_ptr<TBaseAtom> atom;
+            TAudioError e = FileErr_None;
+            if (c.name == "trak" && !moov.fTrakAtom) {
+                auto trak = std::make_unique<TTrakAtom>();
+                trak->fData.assign(c.body, c.body + c.size);
+                e = ReadTrak(*trak);
+                moov.fTrakAtom = trak.get();
+                moov.fStcoOffset = trak->fOffsetPosition + (c.body - moov.fData.data());
+                atom = std::move(trak);
+            } else if (c.name == "udta" && !moov.fUdtaAtom) {
+                auto udta = std::make_unique<TUdtaAtom>();
+                udta->fData.assign(c.body, c.body + c.size);
+                e = ReadUdta(*udta);
+                moov.fUdtaAtom = udta.get();
+                atom = std::move(udta);
+            } else {
+                if (duplicate == FileErr_None && c.name == "trak") duplicate = M4aErr_Invalid_DuplicateTRAK;
+                if (duplicate == FileErr_None && c.name == "udta") duplicate = M4aErr_Invalid_DuplicateUDTA;
+                atom = std::make_unique<TBaseAtom>();
+                atom->fData.assign(c.body, c.body + c.size);
+            }
+            atom->fName.assign(c.name);
+            moov.fChildren.push_back(std::move(atom));
+            return e;
+        });
+    if (!moov.fUdtaAtom) {
+        auto udta = std::make_unique<TUdtaAtom>();
+        udta->fName = "udta";
+        moov.fUdtaAtom = udta.get();
+        moov.fChildren.push_back(std::move(udta));
+    }
+    if (result == FileErr_None) result = duplicate;
+    if (result == FileErr_None && moov.fTrakAtom) {
+        const TTrakAtom& trak = *moov.fTrakAtom;
+        moov.fDuration = trak.fDuration;
+        moov.fSamplerate = trak.fSamplerate;
+        moov.fChannels = trak.fChannels;
+        moov.fAudioDataOffset = trak.fAudioOffset;
+    }
+    return result;
+}
+
+const std::vector<std::unique_ptr<TMetaAtom>>& TM4AFile::MetaAtoms() const
+{
+    static const std::vector<std::unique_ptr<TMetaAtom>> none;
+    return fMoov && fMoov->fUdtaAtom ? fMoov->fUdtaAtom->fMetaAtoms : none;
+}
+
+const TMetaAtom* TM4AFile::FindItem(std::string_view aName) const
+{
+    for (const auto& item : MetaAtoms())
+        if (SameName(item->fName, aName)) return item.get();
+    return nullptr;
+}
+
+std::string TM4AFile::GetTextByName(std::string_view aName) const
+{
+    const TMetaAtom* item = FindItem(aName);
+    return item ? item->GetText() : std::string();
+}
+
+std::string TM4AFile::GetNumberPair(std::string_view aName) const
+{
+    const TMetaAtom* item = FindItem(aName);
+    std::uint32_t type = 0;
+    const std::uint8_t* value = nullptr;
+    std::size_t size = 0;
+    if (!item || !item->GetData(type, value, size) || size < 6) return {};
+    const unsigned number = be16(value + 2);
+    const unsigned total = be16(value + 4);
+    return total == 0 ? std::to_string(number) : std::to_string(number) + "/" + std::to_string(total);
+}
+
+std::string TM4AFile::Genre() const
+{
+    std::string genre = GetTextByName("\251gen");
+    if (!genre.empty()) return genre;
+    const TMetaAtom* item = FindItem("gnre");
+    std::uint32_t type = 0;
+    const std::uint8_t* value = nullptr;
+    std::size_t size = 0;
+    if (!item || !item->GetData(type, value, size) || type != 0 || size < 2) return {};
+    const int v = be16(value);
+    return v >= 1 && v <= TID3Genres::GenreCount ? std::string(ID3Genres[v - 1]) : std::string();
+}
+
+std::string TM4AFile::DescriptionOf(const TMetaAtom& aItem) const
+{
+    for (const auto& d : kTextItems)
+        if (SameName(d.name, aItem.fName)) return std::string(d.description);
+    if (aItem.fName == "----") return aItem.GetSpecialText("mean") + "::" + aItem.GetSpecialText("name");
+    return "Unknown Atom (" + aItem.fName + ")";
+}
+
+std::string TM4AFile::GetTextByDescription(std::string_view aDescription) const
+{
+    for (const auto& d : kTextItems)
+        if (SameName(d.description, aDescription)) return GetTextByName(d.name);
+    for (const auto& item : MetaAtoms())
+        if (DescriptionOf(*item) == aDescription) return item->GetText();
+    return {};
+}
+
+std::vector<std::string> TM4AFile::GetAllTextItems() const
+{
+    std::vector<std::string> lines;
+    for (const auto& item : MetaAtoms()) {
+        std::uint32_t type = 0;
+        const std::uint8_t* value = nullptr;
+        std::size_t size = 0;
+        if (item->GetData(type, value, size) && type == kTypeUtf8)
+            lines.push_back(DescriptionOf(*item) + ": " + item->GetText());
+    }
+    return lines;
+}
+
+std::string TM4AFile::GetSpecialData(std::string_view aMean, std::string_view aName) const
+{
+    for (const auto& item : MetaAtoms())
+        if (item->fName == "----" && item->GetSpecialText("mean") == aMean &&
+            item->GetSpecialText("name") == aName)
+            return item->GetText();
+    return {};
+}
+
+bool TM4AFile::GetPicture(std::vector<std::uint8_t>& aData, TM4APictureFormat& aFormat) const
+{
+    const TMetaAtom* item = FindItem("covr");
+    std::uint32_t type = 0;
+    const std::uint8_t* value = nullptr;
+    std::size_t size = 0;
+    if (!item || !item->GetData(type, value, size)) return false;
+    switch (type) {
+    case 13:
+        aFormat = TM4APictureFormat::Jpeg;
+        break;
+    case 14:
+        aFormat = TM4APictureFormat::Png;
+        break;
+    case 27:
+        aFormat = TM4APictureFormat::Bmp;
+        break;
+    case 12:
+        aFormat = TM4APictureFormat::Gif;
+        break;
+    default:
+        aFormat = TM4APictureFormat::Unknown;
+    }
+    aData.assign(value, value + size);
+    return true;
+}
+
+} // namespace sonavo::tags
