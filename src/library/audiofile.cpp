@@ -1,0 +1,641 @@
+#include "audiofile.h"
+
+#include "bytestream.h"
+#include "singlebyte.h"
+
+#include <general_audio_file.h>
+#include <id3_genres.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <atomic>
+#include <cmath>
+#include <optional>
+
+namespace sonavo::library {
+
+namespace {
+
+std::atomic<TDurationProbe*> gDurationProbe{nullptr};
+
+const QString kOther = QStringLiteral("Other");
+const QString kNotAvailable = QStringLiteral("<N/A>");
+
+enum StreamTag : quint8
+{
+    tagPath = 0,
+    tagArtist = 1,
+    tagTitle = 2,
+    tagAlbum = 3,
+    tagDauer = 4,
+    tagYear = 5,
+    tagSize = 10,
+    tagFileAge = 11,
+    tagGenreIndex = 20,
+    tagGenreText = 21,
+    tagEnd = 40,
+};
+constexpr int kMaxTags = 40;
+
+bool isTrimmable(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+// Trims blanks and control characters at both ends.
+QString trimmed(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && isTrimmable(s[b]))
+        ++b;
+    while (e > b && isTrimmable(s[e - 1]))
+        --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
+// A decimal integer with optional blanks before it and an optional sign; none when the text is
+// not such a number or leaves the 32-bit range.
+std::optional<qint32> toInt(const QString& s)
+{
+    qsizetype i = 0;
+    while (i < s.size() && s[i] == u' ')
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == u'-' || s[i] == u'+')) negative = s[i++] == u'-';
+    if (i == s.size()) return std::nullopt;
+    qint64 v = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9') return std::nullopt;
+        v = v * 10 + (c - u'0');
+        if (v > qint64(1) << 31) return std::nullopt;
+    }
+    if (negative) v = -v;
+    if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+    return static_cast<qint32>(v);
+}
+
+qint32 strToIntDef(const QString& s, qint32 def)
+{
+    return toInt(s).value_or(def);
+}
+
+// Position of the extension's dot in a name, or -1.
+qsizetype extensionDot(const QString& name)
+{
+    for (qsizetype i = name.size() - 1; i >= 0; --i) {
+        if (name[i] == u'.') return i;
+        if (IsPathDelimiter(name[i])) return -1;
+    }
+    return -1;
+}
+
+QString withoutExtension(const QString& name)
+{
+    const qsizetype dot = extensionDot(name);
+    return dot < 0 ? name : name.left(dot);
+}
+
+qsizetype lastDelimiter(const QString& path)
+{
+    for (qsizetype i = path.size() - 1; i >= 0; --i)
+        if (IsPathDelimiter(path[i])) return i;
+    return -1;
+}
+
+void writeString(ByteWriter& w, quint8 tag, const QString& s)
+{
+    const QByteArray utf8 = s.toUtf8();
+    w.WriteU8(tag);
+    w.WriteU8(2);
+    w.WriteU32(static_cast<quint32>(utf8.size()));
+    w.WriteBytes(utf8.constData(), utf8.size());
+}
+
+bool readString(ByteReader& r, QString& out)
+{
+    quint8 encoding = 0;
+    quint32 length = 0;
+    const char* bytes = nullptr;
+    if (!r.ReadU8(encoding) || !r.ReadU32(length) || !r.ReadSpan(static_cast<qint64>(length), bytes))
+        return false;
+    switch (encoding) {
+    case 1: {
+        const qsizetype n = length / 2;
+        out = QString(n, Qt::Uninitialized);
+        QChar* d = out.data();
+        for (qsizetype i = 0; i < n; ++i)
+            d[i] = QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                               (static_cast<unsigned char>(bytes[2 * i + 1]) << 8)));
+        break;
+    }
+    case 0:
+        out = DecodeSingleByte(QByteArrayView(bytes, length));
+        break;
+    default:
+        out = QString::fromUtf8(bytes, length);
+        break;
+    }
+    return true;
+}
+
+QString fromTag(const std::string& s)
+{
+    QString q = QString::fromStdString(s);
+    q.remove(QChar(0));
+    return q;
+}
+
+} // namespace
+
+TMyAudioError MapAudioError(int e)
+{
+    using namespace sonavo::tags;
+    switch (e) {
+    case FileErr_None:
+    case Mp3ERR_NoTag:
+    case ApeErr_NoTag:
+        return AUDIOERR_None;
+    case OVErr_BackupFailed:
+    case FlacErr_BackupFailed:
+        return AUDIO_OVErr_BackupFailed;
+    case OVErr_DeleteBackupFailed:
+    case FlacErr_DeleteBackupFailed:
+        return AUDIO_OVErr_DeleteBackupFailed;
+    case FlacErr_InvalidFlacFile:
+        return AUDIO_FlacErr_InvalidFlacFile;
+    case FlacErr_MetaDataTooLarge:
+        return AUDIO_FlacErr_MetaDataTooLarge;
+    case ApeErr_InvalidApeFile:
+        return AUDIO_ApeErr_InvalidApeFile;
+    case ApeErr_InvalidTag:
+        return AUDIO_ApeErr_InvalidApeTag;
+    case WmaErr_WritingNotSupported:
+    case WavErr_WritingNotSupported:
+    case FileErr_NotSupportedFileType:
+        return AUDIOERR_UnsupportedMediaFile;
+    default:
+        break;
+    }
+    if (e >= FileErr_NoFile && e <= FileErr_FileOpenRW) return static_cast<TMyAudioError>(e);
+    if (e >= MP3ERR_StreamRead && e <= OVErr_CommentTooLarge) return static_cast<TMyAudioError>(e);
+    if (e >= M4aErr_Invalid_TopLevelAtom && e <= M4aErr_Invalid_DuplicateTRAK)
+        return static_cast<TMyAudioError>(AUDIO_M4aErr_Invalid_TopLevelAtom +
+                                          (e - M4aErr_Invalid_TopLevelAtom));
+    return AUDIOERR_Unknown;
+}
+
+void SetDurationProbe(TDurationProbe* aProbe)
+{
+    gDurationProbe.store(aProbe);
+}
+
+TDurationProbe* DurationProbe()
+{
+    return gDurationProbe.load();
+}
+
+bool IsPathDelimiter(QChar c)
+{
+#ifdef Q_OS_WIN
+    return c == u'\\' || c == u':';
+#else
+    return c == u'/';
+#endif
+}
+
+QString DauerToString(qint64 s)
+{
+    if (s < 60) return QString::asprintf("0:%.2lld%s", s, "m");
+    if (s < 3600) return QString::asprintf("%lld:%.2lld%s", s / 60, s % 60, "m");
+    const qint64 h = s / 3600;
+    if (h < 72) return QString::asprintf("%lld:%.2lld%s", h, (s / 60) % 60, "h");
+    return QString::asprintf("%lld %s", h / 24, "Tage");
+}
+
+QString ValidFilename(const QString& s)
+{
+    QString r = s;
+    for (QChar& c : r) {
+        switch (c.unicode()) {
+        case 10:
+        case 13:
+            c = u' ';
+            break;
+        case u'"':
+        case u'*':
+        case u'/':
+        case u'?':
+        case u'\\':
+            c = u'-';
+            break;
+        case u':':
+            c = u';';
+            break;
+        case u'<':
+            c = u'[';
+            break;
+        case u'>':
+            c = u']';
+            break;
+        case u'|':
+            c = u'!';
+            break;
+        default:
+            break;
+        }
+    }
+    return r;
+}
+
+namespace {
+const QDate kFileAgeEpoch(1899, 12, 30);
+constexpr double kMaxFileAge = 2958465.0; // 31 Dec 9999
+} // namespace
+
+double DateTimeToFileAge(const QDateTime& dt)
+{
+    if (!dt.isValid()) return 0.0;
+    const qint64 days = kFileAgeEpoch.daysTo(dt.date());
+    return static_cast<double>(days) + dt.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+QDateTime FileAgeToDateTime(double age)
+{
+    // Stored values come from outside; keep them inside the calendar the program can show.
+    if (!std::isfinite(age) || age > kMaxFileAge || age < -kMaxFileAge) age = 0.0;
+    const double whole = std::trunc(age);
+    qint64 ms = std::llround(std::fabs(age - whole) * 86400000.0);
+    if (ms >= 86400000) ms = 86399999;
+    return QDateTime(kFileAgeEpoch.addDays(static_cast<qint64>(whole)),
+                     QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+TAudioFile::TAudioFile()
+{
+    Clear();
+    FStrings[siGenre] = kOther;
+}
+
+TAudioFile::TAudioFile(const TAudioFile& aAudioFile) : TAudioFile()
+{
+    Assign(aAudioFile);
+}
+
+void TAudioFile::Clear()
+{
+    FAudioType = at_Undef;
+    for (QString& s : FStrings)
+        s.clear();
+    FDauer = 0;
+    FAudioDataString.clear();
+    FFileSize = 0;
+    FFileAge = 40300.0;
+}
+
+void TAudioFile::Assign(const TAudioFile& a)
+{
+    if (&a == this) return;
+    FFileSize = a.FFileSize;
+    FFileAge = a.FFileAge;
+    FDauer = a.FDauer;
+    FStrings[siTitel] = a.FStrings[siTitel];
+    FStrings[siArtist] = a.FStrings[siArtist];
+    FStrings[siAlbum] = a.FStrings[siAlbum];
+    FStrings[siGenre] = a.FStrings[siGenre];
+    FStrings[siYear] = a.FStrings[siYear];
+    FAudioType = a.FAudioType;
+    FAudioDataString = a.FAudioDataString;
+    SetPfad(a.Pfad());
+    FStrings[siUrlName] = a.FStrings[siUrlName];
+}
+
+QString TAudioFile::GetString(TAudioFileStringIndex aIndex) const
+{
+    if (aIndex == siFileAge)
+        return QLocale().toString(FileAgeToDateTime(FFileAge).date(), QStringLiteral("MMMM yyyy"));
+    return FStrings[aIndex];
+}
+
+QString TAudioFile::Pfad() const
+{
+    if (FAudioType == at_File) return FStrings[siOrdner] + FStrings[siDateiname];
+    return FStrings[siOrdner];
+}
+
+void TAudioFile::SetPfad(const QString& aValue)
+{
+    if (FAudioType == at_Undef) FAudioType = aValue.contains(QStringLiteral("://")) ? at_Url : at_File;
+    if (FAudioType == at_File) {
+        const qsizetype d = lastDelimiter(aValue);
+        FStrings[siOrdner] = aValue.left(d + 1);
+        FStrings[siDateiname] = aValue.mid(d + 1);
+        FStrings[siUrlName].clear();
+    } else if (FAudioType == at_Url) {
+        FStrings[siOrdner] = aValue;
+        FStrings[siDateiname].clear();
+    }
+}
+
+QString TAudioFile::Extension() const
+{
+    const QString& name = FStrings[siDateiname];
+    const qsizetype dot = extensionDot(name);
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+QString TAudioFile::FileAgeSortString() const
+{
+    const QDate d = FileAgeToDateTime(FFileAge).date();
+    return QString::asprintf("%04d%02d", d.year(), d.month());
+}
+
+QString TAudioFile::NonEmptyTitle() const
+{
+    const QString& t = FStrings[siTitel];
+    if (trimmed(t).isEmpty() || t == kNotAvailable) return withoutExtension(FStrings[siDateiname]);
+    return t;
+}
+
+QString TAudioFile::FilenameForUSBCopy() const
+{
+    if (FAudioType != at_File) return QStringLiteral("//");
+    QString r;
+    if (trimmed(Artist()).isEmpty() || Artist() == kNotAvailable)
+        r = NonEmptyTitle() + u'.' + Extension();
+    else
+        r = Artist() + QStringLiteral(" - ") + NonEmptyTitle() + u'.' + Extension();
+    r = ValidFilename(r);
+    if (r.isEmpty()) r = ValidFilename(Dateiname());
+    return r;
+}
+
+void TAudioFile::SetNewDriveChar(const QString& aOldRoot, const QString& aNewRoot)
+{
+    QString& o = FStrings[siOrdner];
+    if (aOldRoot.isEmpty() || aOldRoot == aNewRoot || !o.startsWith(aOldRoot)) return;
+    o = aNewRoot + o.mid(aOldRoot.size());
+}
+
+void TAudioFile::UpdateAudioDataString()
+{
+    if (FAudioType == at_File) {
+        const QString& artist = Artist();
+        const QString& titel = Titel();
+        const QString& album = Album();
+        const QString& year = Year();
+        FAudioDataString =
+            (artist.isEmpty() ? QStringLiteral("-") : artist) + QStringLiteral(" | ") +
+            (titel.isEmpty() ? QStringLiteral("-") : titel) + u' ' +
+            (album.isEmpty() ? QString() : u'[' + album + QStringLiteral("] ")) +
+            ((year.isEmpty() || year == u"0") ? QString() : u'[' + year + QStringLiteral("] ")) +
+            QStringLiteral("| (") + DauerToString(FDauer) + u')';
+    } else {
+        FAudioDataString =
+            (UrlName().isEmpty() ? QStringLiteral("-") : UrlName()) + QStringLiteral(" (Radiosender)");
+    }
+}
+
+void TAudioFile::ClearTagData()
+{
+    FStrings[siArtist].clear();
+    FStrings[siTitel].clear();
+    FStrings[siAlbum].clear();
+    FStrings[siYear].clear();
+    FStrings[siGenre].clear();
+    FDauer = 0;
+    FAudioDataString.clear();
+}
+
+qint32 TAudioFile::GetBassDauer(qint32 aFallback) const
+{
+    TDurationProbe* probe = DurationProbe();
+    if (FAudioType != at_File || !probe) return aFallback;
+    const QString path = Pfad();
+    if (!QFileInfo(path).isFile()) return aFallback;
+    const double seconds = probe->LengthSeconds(path);
+    if (!(seconds >= 0.0) || seconds > double(INT32_MAX)) return aFallback;
+    return static_cast<qint32>(std::llround(seconds));
+}
+
+TMyAudioError TAudioFile::GetAudioData(const QString& AFilename, const QString& AUrlName)
+{
+    SetPfad(AFilename);
+    if (!AUrlName.isEmpty()) {
+        SetUrlName(AUrlName);
+        FAudioType = at_Url;
+        UpdateAudioDataString();
+    }
+    if (FAudioType == at_Url) {
+        FDauer = 0;
+        FFileSize = 0;
+        FFileAge = DateTimeToFileAge(QDateTime::currentDateTime());
+        return AUDIOERR_None;
+    }
+    TMyAudioError result = AUDIOERR_None;
+    try {
+        const QFileInfo info(AFilename);
+        if (!info.isFile()) {
+            ClearTagData();
+            return AUDIO_FILEERR_NoFile;
+        }
+        const QDateTime modified = info.lastModified();
+        FFileAge = modified.isValid() ? DateTimeToFileAge(modified) : 0.0;
+        {
+            const sonavo::tags::TGeneralAudioFile tags(AFilename.toStdString());
+            result = MapAudioError(tags.LastError());
+            const bool wma = tags.FileType() == sonavo::tags::at_Wma;
+            if (tags.FileType() == sonavo::tags::at_Invalid) ClearTagData();
+            if (wma) FDauer = GetBassDauer(tags.BaseAudioFile() ? tags.BaseAudioFile()->Duration() : 0);
+            SetArtist(fromTag(tags.Artist()));
+            SetTitel(fromTag(tags.Title()));
+            SetAlbum(fromTag(tags.Album()));
+            SetYear(QString::number(strToIntDef(QString::fromStdString(tags.Year()), 0)));
+            SetGenre(QString::fromStdString(tags.Genre()));
+            FillDataFromFilename();
+            FFileSize = static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(tags.FileSize())));
+            if (!wma) FDauer = tags.Duration() != 0 ? tags.Duration() : GetBassDauer(0);
+            UpdateAudioDataString();
+        }
+        if (FFileSize == 0) {
+            if (QFileInfo::exists(AFilename)) {
+                result = AUDIOERR_None;
+                QFile f(AFilename);
+                if (f.open(QIODevice::ReadOnly))
+                    FFileSize = static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(f.size())));
+                else
+                    result = AUDIO_FILEERR_FOpenR;
+            } else {
+                result = AUDIO_FILEERR_NoFile;
+            }
+        }
+    } catch (...) {
+        FFileSize = 0;
+        ClearTagData();
+        return AUDIOERR_Unknown;
+    }
+    return result;
+}
+
+void TAudioFile::FillDataFromFilename()
+{
+    if (FAudioType != at_File) return;
+    if (!Artist().isEmpty() && !Titel().isEmpty() && !Album().isEmpty() && !Year().isEmpty() &&
+        Year() != u"0")
+        return;
+    QString n = withoutExtension(Dateiname());
+    n.replace(u'_', u' ');
+    n.replace(QStringLiteral(".-."), QStringLiteral(" - "));
+    n.replace(QStringLiteral("  "), QStringLiteral(" "));
+    n = trimmed(n);
+
+    QString t;
+    const qsizetype p = n.indexOf(QStringLiteral(" - "));
+    if (p > 0) {
+        if (Artist().isEmpty()) SetArtist(trimmed(n.left(p)));
+        t = trimmed(n.mid(p + 3));
+    } else {
+        t = n;
+    }
+
+    QString a, y;
+    const qsizetype b = t.indexOf(u'[');
+    if (b > 0) {
+        QString r = t.mid(b + 1);
+        t = trimmed(t.left(b));
+        const qsizetype close = r.indexOf(u']');
+        if (close < 0) {
+            a = r;
+        } else {
+            const QString x = trimmed(r.left(close));
+            r = trimmed(r.mid(close + 1));
+            if (strToIntDef(x, -1) >= 0)
+                y = x;
+            else
+                a = x;
+        }
+        if (!r.isEmpty()) {
+            if (!y.isEmpty()) {
+                t = t + u' ' + r;
+            } else if (!r.contains(u'[') || !r.contains(u']')) {
+                t = t + u' ' + r;
+            } else {
+                const qsizetype open2 = r.indexOf(u'[');
+                const qsizetype close2 = r.indexOf(u']');
+                const QString z = close2 > open2 ? trimmed(r.mid(open2 + 1, close2 - open2 - 1)) : QString();
+                if (strToIntDef(z, -1) != -1) {
+                    y = z;
+                    r = trimmed(r.mid(close2 + 1));
+                    if (!r.isEmpty()) t = t + u' ' + r;
+                } else {
+                    t = t + u' ' + r;
+                }
+            }
+        }
+    }
+    SetTitel(t);
+    if (Album().isEmpty()) SetAlbum(a);
+    if (Year().isEmpty() || Year() == u"0") SetYear(y);
+}
+
+qint32 TAudioFile::SaveToStream(ByteWriter& w, const QString& aPath) const
+{
+    const qsizetype start = w.Position();
+    w.WriteI32(0);
+    writeString(w, tagPath, aPath.isEmpty() ? Pfad() : aPath);
+    if (!Artist().isEmpty()) writeString(w, tagArtist, Artist());
+    if (!Titel().isEmpty()) writeString(w, tagTitle, Titel());
+    if (!Album().isEmpty()) writeString(w, tagAlbum, Album());
+    if (FDauer != 0) {
+        w.WriteU8(tagDauer);
+        w.WriteI32(FDauer);
+    }
+    w.WriteU8(tagSize);
+    w.WriteI32(FFileSize);
+    w.WriteU8(tagFileAge);
+    w.WriteDouble(FFileAge);
+    if (!Year().isEmpty()) {
+        w.WriteU8(tagYear);
+        w.WriteU16(static_cast<quint16>(static_cast<quint32>(strToIntDef(Year(), 0)) & 0xFFFF));
+    }
+    const int genre = sonavo::tags::ID3Genres.IndexOf(Genre().toStdString());
+    if (genre >= 0) {
+        w.WriteU8(tagGenreIndex);
+        w.WriteU8(static_cast<quint8>(genre));
+    } else {
+        writeString(w, tagGenreText, Genre());
+    }
+    w.WriteU8(tagEnd);
+    const qsizetype total = w.Position() - start;
+    w.PatchI32(start, static_cast<qint32>(total - 4));
+    return static_cast<qint32>(total);
+}
+
+qint32 TAudioFile::LoadSizeInfoFromStream(ByteReader& r)
+{
+    qint32 size = 0;
+    r.ReadI32(size);
+    return size;
+}
+
+bool TAudioFile::LoadDataFromStream(ByteReader& r)
+{
+    for (int n = 0; n < kMaxTags; ++n) {
+        quint8 tag = 0;
+        if (!r.ReadU8(tag)) return false;
+        QString s;
+        switch (tag) {
+        case tagPath:
+            if (!readString(r, s)) return false;
+            SetPfad(s);
+            break;
+        case tagArtist:
+        case tagTitle:
+        case tagAlbum:
+            if (!readString(r, s)) return false;
+            FStrings[tag == tagArtist ? siArtist : (tag == tagTitle ? siTitel : siAlbum)] = s;
+            break;
+        case tagDauer:
+            if (!r.ReadI32(FDauer)) return false;
+            break;
+        case tagSize:
+            if (!r.ReadI32(FFileSize)) return false;
+            break;
+        case tagFileAge:
+            if (!r.ReadDouble(FFileAge)) return false;
+            break;
+        case tagYear: {
+            quint16 year = 0;
+            if (!r.ReadU16(year)) return false;
+            FStrings[siYear] = QString::number(year);
+            break;
+        }
+        case tagGenreIndex: {
+            quint8 index = 0;
+            if (!r.ReadU8(index)) return false;
+            FStrings[siGenre] = QString::fromUtf8(sonavo::tags::ID3Genres[index].data(),
+                                                  qsizetype(sonavo::tags::ID3Genres[index].size()));
+            break;
+        }
+        case tagGenreText:
+            if (!readString(r, s)) return false;
+            FStrings[siGenre] = s;
+            break;
+        case tagEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
+    return false;
+}
+
+bool TAudioFile::LoadFromStream(ByteReader& r)
+{
+    LoadSizeInfoFromStream(r);
+    return !r.Failed() && LoadDataFromStream(r);
+}
+
+} // namespace sonavo::library

@@ -1,0 +1,179 @@
+#pragma once
+
+#include "audiofile.h"
+#include "drives.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QRecursiveMutex>
+#include <QStringList>
+#include <QVariant>
+
+#include <atomic>
+#include <vector>
+
+class QThread;
+
+namespace sonavo::library {
+
+class ByteReader;
+class ByteWriter;
+
+// Window messages of the library jobs (numbers as the window knows them).
+inline constexpr int WM_MEDIENBIB = 1624;
+inline constexpr int WM_PLAYLIST = 1824;
+
+using TAudioFileList = std::vector<TAudioFile*>;
+
+// The six settings of the sort menu (1 to 6) as key pairs.
+struct TSortSetting
+{
+    TAudioFileStringIndex Key1;
+    TAudioFileStringIndex Key2;
+};
+TSortSetting SortSettingKeys(int aSetting);
+
+// Result of the drive check after a volume was connected.
+enum class TDriveCheck
+{
+    Deferred,  // a job runs; counted in NewDrivesNotificationCount, run again at idle
+    Unchanged, // no drive got another root
+    Changed,   // entries moved to their drives' new roots
+    Failed,    // "Laufwerke der Mediathek konnten nicht geändert werden!"
+};
+
+// Result of SaveToFile.
+struct TSaveResult
+{
+    bool Ok = false;
+    // Entries left out because their drive is not in the drive list: the window shows
+    // "Mediathek-Fehler!" once for the save.
+    int SkippedEntries = 0;
+};
+
+// The media library: all entries in path order (owning) and in display order, the display lines,
+// the pending entries of the next merge and the drives that hold entries.
+class TMedienBib : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TMedienBib(QObject* parent = nullptr);
+    ~TMedienBib() override;
+
+    // Guards the entry lists (Mp3ListePfadSort, Mp3ListeArtistSort, UpdateList, AlleArtists).
+    static QRecursiveMutex CSMedienBib;
+    // Guards the drive list; held for the whole reading and writing of the library file.
+    static QRecursiveMutex CSDrives;
+
+    // Sort keys of the display order (process-wide; index 1 or 2).
+    static TAudioFileStringIndex SortArray(int aIndex);
+    static void SetSortArray(int aIndex, TAudioFileStringIndex aKey);
+    static void SetSortSetting(int aSetting);
+
+    // Path order and display order of two entries (sign gives the order).
+    static int ComparePath(const TAudioFile& a, const TAudioFile& b);
+    static int CompareDisplay(const TAudioFile& a, const TAudioFile& b);
+
+    int Count() const { return static_cast<int>(Mp3ListePfadSort.size()); }
+    TAudioFile* AudioListe(int aIndex) const { return Mp3ListeArtistSort[size_t(aIndex)]; }
+    // Entry at a position of the path order.
+    TAudioFile* PfadListe(int aIndex) const { return Mp3ListePfadSort[size_t(aIndex)]; }
+
+    int UpdateStatus() const { return FUpdateStatus.load(); }
+    void SetUpdateStatus(int v) { FUpdateStatus.exchange(v); }
+    bool Changed() const { return FChanged.load(); }
+    void SetChanged(bool v) { FChanged.exchange(v); }
+    bool ChangeAfterUpdate() const { return FChangeAfterUpdate.load(); }
+    void SetChangeAfterUpdate(bool v) { FChangeAfterUpdate.exchange(v); }
+
+    void Clear();
+    TAudioFile* GetAudioFileWithFilename(const QString& AFilename) const;
+    bool AudioFileExists(const QString& AFilename) const;
+    // Adds one entry at once (the library takes ownership); its display position, or -1.
+    int AddAudioFile(TAudioFile* AudioFile);
+    // Removes the entry at display position Index; Audiofile is the entry standing there.
+    void DeleteAudiofile(int Index, TAudioFile* Audiofile);
+    void RebuildArtistList(const QString& Pfad);
+
+    // Pending entries (owned until merged); filled on the main thread while no job runs.
+    void AddToUpdateList(TAudioFile* aAudioFile) { UpdateList.push_back(aAudioFile); }
+    bool UpdateListContains(const QString& aPfad) const;
+    int UpdateListCount() const { return static_cast<int>(UpdateList.size()); }
+
+    // Starts the merge of the pending entries on a worker thread.
+    void NewFilesUpdate(bool NewBib);
+    // Sets the job state to idle and stops delivering job messages (program end).
+    void Abort();
+    // Runs the calling (main) thread's events until no job thread is left.
+    void WaitForJob();
+
+    bool LoadFromFile(const QString& AFilename);
+    TSaveResult SaveToFile(const QString& AFilename);
+    // The blocks after the header; false when reading stopped at damage.
+    bool LoadFromStream(ByteReader& aStream);
+    bool LoadDrivesFromStream(ByteReader& aStream);
+    bool LoadAudioFilesFromStream(ByteReader& aStream, qint64 MaxSize);
+    void SaveDrivesToStream(ByteWriter& aStream);
+    // Returns the number of entries left out (no drive).
+    int SaveAudioFilesToStream(ByteWriter& aStream);
+    // Whether the last load stopped before the end of its file (damaged or cut file).
+    bool LastLoadIncomplete() const { return FLastLoadIncomplete; }
+
+    TDriveList GetUsedDrivesList() const;
+    QStringList UsedDrivesString() const;
+    // Re-attaches the drives to the connected volumes and moves entries of drives whose root
+    // changed; run when a volume was connected and, when deferred, again when the library is idle.
+    TDriveCheck NewConnectedDrive();
+    int NewDrivesNotificationCount = 0;
+
+    std::atomic<bool> SynchNewFilesWithMedienBibS{true};
+    QString IndexPfad;
+    QStringList ST_Ordnerlist;
+    bool AutoLoadMedienBib = false;
+    bool AutoSaveMedienBib = false;
+    QString BibFilename;
+    QString InitialDialogFolder;
+
+    // Display lines in display order (the library list box).
+    QStringList AlleArtists;
+
+signals:
+    // WM_MEDIENBIB or WM_PLAYLIST with its code and parameter, always delivered on the thread
+    // that owns the library. From a job thread WM_MEDIENBIB is sent and waited for; WM_PLAYLIST
+    // (1, flag) is posted.
+    void JobMessage(int aMessage, int aCode, const QVariant& aParam);
+
+private:
+    friend class TMedienBibTestAccess;
+    void Send(int aMessage, int aCode, const QVariant& aParam = 0);
+    void Post(int aMessage, int aCode, const QVariant& aParam = 0);
+    void MergeThreadBody();
+    // Merge steps 2 to 6 (step 1 and the display re-sort by flags); the new display lines go to
+    // aLines, the position of the first entry with path aNotePfad to aNotedPos.
+    void MergeSteps(bool aSortPending, bool aRegisterDrives, bool aResortDisplay, QStringList& aLines,
+                    const QString& aNotePfad, int* aNotedPos);
+    void SwapAndFinish(QStringList& aLines);
+    void RegisterDrivesOfEntries(const TAudioFileList& aEntries);
+    void RebuildUsedDrivesString();
+    void SetUsedDrives(TDriveList aDrives);
+    long FindPfadIndex(const QString& aFolder, const QString& aName) const;
+
+    std::atomic<int> FUpdateStatus{0};
+    std::atomic<bool> FChanged{false};
+    std::atomic<bool> FChangeAfterUpdate{false};
+    std::atomic<bool> FAborted{false};
+    bool FLastLoadIncomplete = false;
+
+    QPointer<QThread> FHnd_UpdateThread;
+
+    TDriveList FUsedDrives;
+    QStringList FUsedDrivesString;
+
+    TAudioFileList Mp3ListePfadSort;
+    TAudioFileList tmpMp3ListePfadSort;
+    TAudioFileList Mp3ListeArtistSort;
+    TAudioFileList tmpMp3ListeArtistSort;
+    TAudioFileList UpdateList;
+};
+
+} // namespace sonavo::library

@@ -1,0 +1,253 @@
+// The library file: "MBK", two version bytes, then blocks (2 = drives, 1 = entries).
+#include "medienbib.h"
+
+#include "bytestream.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QThread>
+
+namespace sonavo::library {
+
+namespace {
+
+constexpr quint8 kBlockEntries = 1;
+constexpr quint8 kBlockDrives = 2;
+constexpr quint8 kItemEntry = 0;
+constexpr quint8 kItemDrive = 1;
+constexpr int kSaveAttempts = 51;
+constexpr int kRetryPauseMs = 20;
+
+// Consecutive entries mostly share folder, artist, album and genre; sharing the texts keeps a
+// large library small in memory.
+void shareTexts(TAudioFile& f, const TAudioFile* previous)
+{
+    if (!previous) return;
+    for (TAudioFileStringIndex i : {siOrdner, siArtist, siAlbum, siGenre, siYear})
+        if (f.StringSlot(i) == previous->StringSlot(i)) f.SetString(i, previous->StringSlot(i));
+}
+
+} // namespace
+
+bool TMedienBib::LoadFromFile(const QString& AFilename)
+{
+    FLastLoadIncomplete = false;
+    Send(WM_MEDIENBIB, 100, 2);
+    Send(WM_MEDIENBIB, 2, 0);
+    if (!QFileInfo(AFilename).isFile()) {
+        NewFilesUpdate(true);
+        return false;
+    }
+    try {
+        QFile file(AFilename);
+        if (!file.open(QIODevice::ReadOnly)) {
+            Send(WM_MEDIENBIB, 100, 0);
+            return false;
+        }
+        const qint64 size = file.size();
+        QByteArray copy;
+        const char* data = nullptr;
+        if (size > 0) {
+            data = reinterpret_cast<const char*>(file.map(0, size));
+            if (!data) {
+                copy = file.readAll();
+                data = copy.constData();
+            }
+        }
+        ByteReader r(data, data ? qsizetype(size) : 0);
+        const char* magic = nullptr;
+        if (!r.ReadSpan(3, magic) || magic[0] != 'M' || magic[1] != 'B' || magic[2] != 'K') {
+            Send(WM_MEDIENBIB, 100, 0);
+            return false;
+        }
+        quint8 version = 0;
+        r.ReadU8(version);
+        r.ReadU8(version); // written, never checked
+        {
+            QMutexLocker lock(&CSDrives);
+            FLastLoadIncomplete = !LoadFromStream(r);
+        }
+        file.close();
+        SetChanged(false);
+        NewFilesUpdate(true);
+        return true;
+    } catch (...) {
+        Send(WM_MEDIENBIB, 100, 0);
+        return false;
+    }
+}
+
+bool TMedienBib::LoadFromStream(ByteReader& r)
+{
+    bool ok = true;
+    while (ok && !r.AtEnd()) {
+        quint8 id = 0;
+        qint32 size = 0;
+        if (!r.ReadU8(id) || !r.ReadI32(size)) return false;
+        switch (id) {
+        case kBlockEntries:
+            ok = LoadAudioFilesFromStream(r, size);
+            break;
+        case kBlockDrives:
+            ok = LoadDrivesFromStream(r);
+            break;
+        default:
+            ok = r.Skip(size); // a negative size would step backwards for ever
+            break;
+        }
+    }
+    return ok;
+}
+
+bool TMedienBib::LoadDrivesFromStream(ByteReader& r)
+{
+    qint32 count = 0;
+    bool ok = r.ReadI32(count);
+    TDriveList remembered;
+    for (qint32 i = 0; ok && i < count; ++i) {
+        TDrive d;
+        ok = d.LoadFromStream(r);
+        if (ok) remembered.append(d);
+    }
+    SetUsedDrives(ReattachDrives(remembered, GetConnectedDrives()));
+    return ok;
+}
+
+bool TMedienBib::LoadAudioFilesFromStream(ByteReader& r, qint64 MaxSize)
+{
+    Q_UNUSED(MaxSize);
+    // Entries before any drive item keep their folders (on Windows they would go to drive C).
+    QString oldRoot, newRoot;
+    qint32 count = 0;
+    if (!r.ReadI32(count)) return false;
+    if (count <= 0) return true;
+    const TAudioFile* previous = UpdateList.empty() ? nullptr : UpdateList.back();
+    qint32 read = 0;
+    for (;;) {
+        quint8 item = 0;
+        if (!r.ReadU8(item)) return false;
+        if (item == kItemDrive) {
+            qint32 reference = 0;
+            if (!r.ReadI32(reference) || reference >= FUsedDrives.size() || reference < -1) return false;
+            if (!r.ReadU8(item) || item != kItemEntry) return false;
+            if (reference == -1) {
+                oldRoot.clear();
+                newRoot.clear();
+            } else {
+                oldRoot = FUsedDrives[reference].OldChar;
+                newRoot = FUsedDrives[reference].Drive;
+            }
+        } else if (item != kItemEntry) {
+            return false;
+        }
+        auto* f = new TAudioFile;
+        f->LoadFromStream(r);
+        if (r.Failed()) {
+            // The file ends inside this entry: it is dropped, the complete ones stay.
+            delete f;
+            return false;
+        }
+        f->SetNewDriveChar(oldRoot, newRoot);
+        shareTexts(*f, previous);
+        f->UpdateAudioDataString();
+        UpdateList.push_back(f);
+        previous = f;
+        if (++read >= count) return true;
+    }
+}
+
+TSaveResult TMedienBib::SaveToFile(const QString& AFilename)
+{
+    TSaveResult result;
+    QByteArray data;
+    try {
+        data.reserve(qsizetype(64 + Mp3ListePfadSort.size() * 160));
+        ByteWriter w(data);
+        QMutexLocker lock(&CSDrives);
+        w.WriteBytes("MBK", 3);
+        w.WriteU8(1);
+        w.WriteU8(0);
+        SaveDrivesToStream(w);
+        result.SkippedEntries = SaveAudioFilesToStream(w);
+    } catch (...) {
+        return result;
+    }
+    // The old file is replaced only by a complete new one; a file locked for a moment by another
+    // program is tried again.
+    for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
+        if (attempt > 0) QThread::msleep(kRetryPauseMs);
+        QSaveFile file(AFilename);
+        if (!file.open(QIODevice::WriteOnly)) continue;
+        if (file.write(data) != data.size()) {
+            file.cancelWriting();
+            continue;
+        }
+        if (file.commit()) {
+            SetChanged(false);
+            result.Ok = true;
+            return result;
+        }
+    }
+    return result;
+}
+
+void TMedienBib::SaveDrivesToStream(ByteWriter& w)
+{
+    QMutexLocker lock(&CSDrives);
+    w.WriteU8(kBlockDrives);
+    const qsizetype sizeAt = w.Position();
+    w.WriteI32(0);
+    w.WriteI32(static_cast<qint32>(FUsedDrives.size()));
+    for (int i = 0; i < FUsedDrives.size(); ++i) {
+        FUsedDrives[i].ID = i;
+        FUsedDrives[i].SaveToStream(w);
+    }
+    w.PatchI32(sizeAt, static_cast<qint32>(w.Position() - sizeAt));
+}
+
+int TMedienBib::SaveAudioFilesToStream(ByteWriter& w)
+{
+    QMutexLocker lock(&CSDrives);
+    w.WriteU8(kBlockEntries);
+    const qsizetype sizeAt = w.Position();
+    w.WriteI32(0);
+    w.WriteI32(0);
+    constexpr int kNone = -2, kNetwork = -1;
+    int previousGroup = kNone;
+    QString cachedFolder;
+    int cachedGroup = kNone;
+    bool cached = false;
+    qint32 written = 0;
+    int skipped = 0;
+    for (const TAudioFile* f : Mp3ListePfadSort) {
+        const QString& folder = f->Ordner();
+        if (!cached || cachedFolder != folder) {
+            cached = true;
+            cachedFolder = folder;
+            if (IsNetworkPath(folder)) {
+                cachedGroup = kNetwork;
+            } else {
+                const int d = FindDriveOfFolder(FUsedDrives, folder);
+                cachedGroup = d < 0 ? kNone : d;
+            }
+        }
+        if (cachedGroup == kNone) {
+            ++skipped;
+            continue;
+        }
+        if (cachedGroup != previousGroup) {
+            w.WriteU8(kItemDrive);
+            w.WriteI32(cachedGroup == kNetwork ? -1 : FUsedDrives[cachedGroup].ID);
+            previousGroup = cachedGroup;
+        }
+        w.WriteU8(kItemEntry);
+        f->SaveToStream(w);
+        ++written;
+    }
+    w.PatchI32(sizeAt, static_cast<qint32>(w.Position() - sizeAt - 4));
+    w.PatchI32(sizeAt + 4, written);
+    return skipped;
+}
+
+} // namespace sonavo::library

@@ -1,0 +1,38 @@
+// The system's volumes through the platform layer (mounted file systems stand for drives).
+#include "drives.h"
+
+#include "platform/volumes.h"
+
+namespace sonavo::library {
+
+namespace {
+class PlatformVolumes final : public TVolumeSource
+{
+public:
+    QList<TVolumeInfo> Volumes() override
+    {
+        QList<TVolumeInfo> result;
+        const auto volumes = platform::connectedVolumes();
+        if (!volumes) return result;
+        result.reserve(qsizetype(volumes->size()));
+        for (const platform::Volume& v : *volumes)
+            result.append({v.root, true, v.serial, v.driveName(), static_cast<int>(v.kind)});
+        return result;
+    }
+    bool IsReady(const QString& aRoot) override { return platform::volumeReady(aRoot); }
+    bool IsUsb(const QString& aRoot) override
+    {
+        const auto volumes = platform::connectedVolumes();
+        if (!volumes) return false;
+        return platform::usbVolumeRoots(*volumes).contains(aRoot);
+    }
+};
+} // namespace
+
+TVolumeSource& PlatformVolumeSource()
+{
+    static PlatformVolumes source;
+    return source;
+}
+
+} // namespace sonavo::library
