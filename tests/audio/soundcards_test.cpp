@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "audio/duration_probe.h"
+#include "audio/soundcards.h"
+#include "audio_fixtures.h"
+
+using namespace sonavo::audio;
+using namespace sonavo::audio::engine;
+using namespace sonavo::audio::test;
+
+namespace {
+
+struct Rig
+{
+    OfflineBackend* backend;
+    std::unique_ptr<Engine> engine;
+    std::vector<std::pair<int, int>> messages;
+    std::unique_ptr<TSoundcards> cards;
+
+    explicit Rig(bool records)
+    {
+        auto b = std::make_unique<OfflineBackend>();
+        backend = b.get();
+        engine = std::make_unique<Engine>(std::move(b));
+        cards = std::make_unique<TSoundcards>(
+            [this](unsigned msg, int w, int l) {
+                EXPECT_EQ(msg, WM_SOUNDCARDS);
+                messages.emplace_back(w, l);
+            },
+            records, *engine);
+        cards->Id = records ? 2 : 1;
+    }
+};
+
+TEST(Soundcards, OnePlaybackDeviceIsNumberOne)
+{
+    Rig r(false);
+    r.backend->setOutputs({{"Lautsprecher", true}});
+    EXPECT_TRUE(r.cards->LoadSoundcards(false));
+    ASSERT_EQ(r.cards->Count(), 1);
+    EXPECT_EQ(r.cards->GetDevice(0).Device, 1);
+    EXPECT_EQ(r.cards->GetDevice(0).DeviceInfo.name, "Lautsprecher");
+    EXPECT_EQ(r.cards->GetStandardDevice(), 1);
+    EXPECT_EQ(r.cards->GetIndexByDevice(1), 0);
+    EXPECT_EQ(r.cards->GetIndexByDevice(0), -1);
+    EXPECT_TRUE(r.messages.empty());
+}
+
+TEST(Soundcards, ChangesAreReportedOnce)
+{
+    struct Step
+    {
+        std::vector<BackendDevice> devices;
+        bool changed;
+        int standardIndex;
+    };
+    const Step steps[] = {
+        {{{"A", true}}, true, 0},
+        {{{"A", true}, {"B", false}}, true, 0},  // one more device
+        {{{"A", true}, {"B", false}}, false, 0}, // nothing new
+        {{{"A", false}, {"B", true}}, true, 1},  // the standard moved
+        {{{"X", false}, {"Y", true}}, false, 1}, // renamed only: not reported
+        {{{"A", true}, {"B", true}}, false, 1},  // two standards: the later wins, so nothing moved
+        {{}, true, -1},                          // no devices at all
+    };
+    Rig r(false);
+    size_t before = 0;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        r.backend->setOutputs(steps[i].devices);
+        const bool changed = r.cards->LoadSoundcards(true);
+        EXPECT_EQ(changed, steps[i].changed) << i;
+        EXPECT_EQ(r.cards->StandardDeviceIndex(), steps[i].standardIndex) << i;
+        const size_t expected = before + (changed ? 1 : 0);
+        ASSERT_EQ(r.messages.size(), expected) << i;
+        if (changed) {
+            EXPECT_EQ(r.messages.back(), std::make_pair(1, 1));
+        }
+        before = expected;
+    }
+    EXPECT_EQ(r.cards->GetStandardDevice(), 0);
+}
+
+TEST(Soundcards, HandlerReplacesTheMessage)
+{
+    Rig r(false);
+    int called = 0;
+    r.cards->SetOnDeviceChanged([&](int id) {
+        EXPECT_EQ(id, 1);
+        ++called;
+    });
+    r.cards->LoadSoundcards(true);
+    EXPECT_EQ(called, 1);
+    EXPECT_TRUE(r.messages.empty());
+}
+
+TEST(Soundcards, RecordingDevicesCountFromZeroAndNeedAnInput)
+{
+    Rig r(true);
+    BackendDevice silent{"Ohne Eingang", true};
+    silent.inputs = 0;
+    r.backend->setInputs({{"Mikrofon", false}, silent});
+    r.cards->LoadSoundcards(false);
+    ASSERT_EQ(r.cards->Count(), 1);
+    EXPECT_EQ(r.cards->GetDevice(0).Device, 0);
+    EXPECT_EQ(r.cards->GetDevice(0).RecordInputs, TRecordInputs{"Mikrofon"});
+    EXPECT_EQ(r.cards->StandardDeviceIndex(), -1); // the standard device has no input
+    EXPECT_EQ(r.cards->GetStandardDevice(), 0);
+}
+
+TEST(DurationProbe, MeasuresFilesAndFallsBack)
+{
+    const auto dir = tempDir("probe");
+    writeFloatWav(dir / "two.wav", constantFrames(44100 * 2 + 30000, 0.1f)); // 2.68 s
+    ASSERT_TRUE(ffmpegSine(dir / "four.mp3", 4.2, "-c:a libmp3lame"));
+    std::ofstream(dir / "noise.ogg") << "no sound in here";
+    struct Case
+    {
+        std::string path;
+        int want;
+    };
+    for (const Case& c : {Case{(dir / "two.wav").string(), 3}, Case{(dir / "four.mp3").string(), 4},
+                          Case{(dir / "noise.ogg").string(), -7}, Case{(dir / "missing.wav").string(), -7},
+                          Case{dir.string(), -7}})
+        EXPECT_EQ(GetBassDauer(c.path, -7), c.want) << c.path;
+    EXPECT_NEAR(probeDurationSeconds((dir / "two.wav").string()), 2.68, 0.001);
+}
+
+} // namespace
