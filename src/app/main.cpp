@@ -1,0 +1,78 @@
+// Entry point of the main program: single instance, start picture, main window, hand-over watcher.
+#include "main_window.h"
+#include "program_formats.h"
+#include "registry_settings.h"
+#include "splash_screen.h"
+
+#include "platform/named_mutex.h"
+#include "platform/paths.h"
+#include "platform/program_instance.h"
+#include "platform/registry_store.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+using namespace sonavo;
+
+namespace {
+
+// A second start hands a "come to the front" request to the running program and ends quietly.
+int SecondStart()
+{
+    if (platform::FindProgramWindow(app::kProgramVersionName)) {
+        platform::RegistryStore store(platform::RegistryHive::CurrentUser);
+        app::WriteRegistrySettings(store, app::kHandOverKey,
+                                   app::TRegistrySettings::SetData({}, QStringLiteral("1"), {}));
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    platform::NamedMutex mutex(app::kProgramVersionName);
+    if (mutex.alreadyExists()) return SecondStart();
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(app::kProgramName);
+    app::SetProgramLocale();
+    // Qt's own dialogs and buttons speak German like the rest of the program.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"),
+                     QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
+
+    const QString settings = platform::settingsFolder(true);
+    auto* splash =
+        new app::TSplashScreenForm(nullptr, platform::programFolder() + QStringLiteral("Sonavo.ss"));
+    if (app::ReadShowSplashScreen(settings + QStringLiteral("Sonavo.ini"))) splash->ShowPicture();
+    QPointer<app::TSplashScreenForm> splashAlive(splash);
+
+    int result = 0;
+    {
+        app::TForm1_SNV window(platform::programFolder());
+        window.SetSplash(splash);
+
+        platform::ProgramInstance instance;
+        instance.start(window.windowTitle());
+        window.AttachInstance(&instance);
+
+        app::TWatchRegistrySettings watcher(
+            platform::RegistryStore::hiveFile(platform::RegistryHive::CurrentUser), app::kHandOverKey);
+        QObject::connect(&watcher, &app::TWatchRegistrySettings::ProgramSetFocus, &window,
+                         &app::TForm1_SNV::ProgramSetFocus);
+        QObject::connect(&watcher, &app::TWatchRegistrySettings::ProgramClose, &window,
+                         &app::TForm1_SNV::ProgramClose);
+        watcher.start();
+
+        window.show();
+        result = QApplication::exec();
+
+        watcher.requestInterruption();
+        watcher.wait();
+    }
+    delete splashAlive.data();
+    return result;
+}

@@ -1,0 +1,181 @@
+#pragma once
+// The main window: title line, playlist and library selectors, volume track bars, status texts,
+// every menu with its shortcuts, the keyboard and focus model and the tray mode.
+#include "command_rules.h"
+#include "status_texts.h"
+
+#include <QFont>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QStatusBar;
+class QSystemTrayIcon;
+
+namespace sonavo::platform {
+class ProgramInstance;
+}
+
+namespace sonavo::app {
+
+class THintergrundForm;
+class TSplashScreenForm;
+class TListSelector;
+
+// What the window reads from the playlist, the library and the players. Each source may be empty;
+// an empty source means the object is not there (no entries, nothing playing).
+struct TWindowSources
+{
+    std::function<TCommandState()> State;
+    std::function<TTitleLineInput()> TitleLine;
+    std::function<qint64()> PlaylistSeconds; // total length of the playlist
+    std::function<QString(int)> PlaylistRow; // display line of a playlist entry
+    std::function<QString(int)> LibraryRow;  // display line of a library entry
+};
+
+// A key event's key as the menus' shortcuts name it: keypad Enter is Enter, Shift+digit is the digit.
+QKeyCombination NormalizedShortcutKey(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
+
+class TForm1_SNV : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TForm1_SNV(const QString& programFolder, QWidget* parent = nullptr);
+    ~TForm1_SNV() override;
+
+    void SetSources(TWindowSources sources);
+
+    // Status texts
+    void PlayingLblTitelAnzeigen();
+    void MbPlLblStatusAnzeigen(bool isMb);
+    QString PlaylistFilename() const { return FPlaylistFilename; }
+    void SetPlaylistFilename(const QString& value);
+    void StatusBarAktualisieren();
+    void SetTrayHint();
+
+    // Selectors
+    void FillPlaylistAnzeige();
+    void FillMedienBibAnzeige(int index);
+
+    // Fonts, colours and layout
+    void CaptionZuweisen();
+    void SchriftartZuweisen();
+    void SchalterEinrichten();
+    void FensterEinrichten();
+    QFont ProgramFont() const { return FProgramFont; }
+    void SetProgramFont(const QFont& font);
+    int HintergrundNr() const;
+    void SetHintergrundNr(int value);
+    QColor HintergrundFarbe() const;
+
+    // Window behaviour
+    void SetTrayMode(bool value);
+    bool InTray() const { return FInTray; }
+    bool AltGrEnabled() const { return FAltGrEnabled; }
+    void SetAltGrEnabled(bool value);
+    bool ShowSplashScreen() const { return FShowSplashScreen; }
+    void SetShowSplashScreen(bool value) { FShowSplashScreen = value; }
+    bool AltCtrlMikrofon() const { return FAltCtrlMikrofon; }
+    bool Closing() const { return FClosing; }
+    void ClearMenuEinstellungen();
+    // Rebuilds a device submenu (1 playlist output, 2 headset output, 3 microphone input) from the
+    // device names in list order; currentPosition marks the device in use (-1: none).
+    void RebuildDeviceMenu(int path, const QStringList& names, int currentPosition);
+    void SetActiveControl();
+    // The start picture stays up at least this long after it appeared.
+    static constexpr qint64 kSplashMinimumMs = 3000;
+    void SetSplash(TSplashScreenForm* splash);
+    bool ProgrammGestartetS() const { return FProgrammGestartetS; }
+    // Messages 1124 and 1224 from other processes, and the caption they find the window by.
+    void AttachInstance(platform::ProgramInstance* instance);
+    // Applies the enabling rules to every menu (also done whenever a menu opens or a shortcut runs).
+    void ApplyMenuStates();
+    TCommandState CurrentState() const;
+    // Keyboard model: the shortcut of the focused control's context menu, then of the main menu.
+    bool DispatchShortcut(QWidget* focus, QKeyCombination key);
+
+    QAction* Action(const QString& name) const;
+    QMenu* ContextMenuFor(const QWidget* control) const;
+
+    // Controls (names as the program's design calls them)
+    QLineEdit* Lbl_Titel = nullptr;
+    TListSelector* CB_Playlist = nullptr;
+    QPushButton* Btn_Steuerung = nullptr;
+    TListSelector* CB_MedienBib = nullptr;
+    QCheckBox* CBox_Mikrofon = nullptr;
+    QPushButton *Btn_Suchen = nullptr, *Btn_SucheVor = nullptr, *Btn_SucheRueck = nullptr;
+    QSlider *Tb_Playlist = nullptr, *Tb_Headset = nullptr;
+    QLabel *Lbl_Tb_Playlist = nullptr, *Lbl_Tb_Headset = nullptr;
+    QLabel *Lbl_PlaylistStatus = nullptr, *Lbl_MedienBibStatus = nullptr, *Lbl_AuswahlStatus = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QLabel* StatusPanel[4] = {};
+    QMenu *MM_MedienBib = nullptr, *MM_Playlist = nullptr, *MM_Steuerung = nullptr, *MM_Effekte = nullptr,
+          *MM_Mikrofon = nullptr, *MM_Fenster = nullptr, *MM_Einstellungen = nullptr, *MM_Hilfe = nullptr;
+    QMenu *MM_MB_Sortieren = nullptr, *MM_PL_Sortieren = nullptr;
+    QMenu *MM_E_Playlistausgabe = nullptr, *MM_E_Headsetausgabe = nullptr, *MM_E_Mikrofoneingabe = nullptr;
+    QMenu *PM_Steuerung = nullptr, *PM_Playlist = nullptr, *PM_MedienBib = nullptr, *PM_Cti = nullptr;
+    QMenu* PM_PL_Radiosender = nullptr;
+    QSystemTrayIcon* Cti = nullptr;
+    QTimer TimerLblTitel, TimerStatusBar, TimerSplashScreenShowCounter;
+    THintergrundForm* HintergrundForm = nullptr;
+
+public slots:
+    // Messages from other processes: 1124 closes like "&Beenden", 1224 brings the window forward.
+    void ProgramClose();
+    void ProgramSetFocus();
+
+signals:
+    void VolumeChanged(int path, int value); // 1 playlist (main) output, 2 headset
+    void MicrophoneSwitched(bool on);
+    void DeviceChosen(int path, int listPosition);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    QAction* AddItem(QMenu* menu, const char* name, const QString& caption,
+                     const QKeySequence& shortcut = {});
+    QAction* AddToggle(QMenu* menu, const char* name, const QString& caption,
+                       const QKeySequence& shortcut = {});
+    void AddSteuerungItems(QMenu* menu, const QString& prefix, bool withShortcuts, bool trayOnly);
+    void ConnectCommands();
+    void ShowContextMenu(QWidget* control, const QPoint& globalPos);
+    void FocusSelector(TListSelector* selector, int row);
+    void UpdateFensterMarks();
+    void ReleaseAltGrMikrofon();
+    void FitToWorkArea();
+    void SetTextIfDifferent(QLabel* label, const QString& text);
+    void MoveTrackBar(QSlider* slider, int delta);
+
+    QString FProgramFolder;
+    QString FPlaylistFilename;
+    TWindowSources FSources;
+    QFont FProgramFont;
+    QColor FHintergrundFarbe;
+    QWidget* FClient = nullptr;
+    QPointer<QWidget> FLastFocus;
+    QPointer<QWidget> MerkActiveControl;
+    bool FAltGrEnabled = true;
+    bool FAltCtrlMikrofon = false;
+    bool FShowSplashScreen = true;
+    bool FInTray = false;
+    bool FClosing = false;
+    bool FFitting = false;
+    bool FProgrammGestartetS = false;
+    QPointer<TSplashScreenForm> FSplash;
+};
+
+} // namespace sonavo::app
