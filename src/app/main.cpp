@@ -4,6 +4,7 @@
 #include "registry_settings.h"
 #include "splash_screen.h"
 
+#include "audio/engine/engine.h"
 #include "platform/named_mutex.h"
 #include "platform/paths.h"
 #include "platform/program_instance.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv)
     platform::NamedMutex mutex(app::kProgramVersionName);
     if (mutex.alreadyExists()) return SecondStart();
 
+    // The sound library would otherwise take over SIGTERM and SIGINT, and the program would no
+    // longer end on them.
+    qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
     QApplication application(argc, argv);
     QApplication::setApplicationName(app::kProgramName);
     app::SetProgramLocale();
@@ -52,7 +56,7 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        app::TForm1_SNV window(platform::programFolder());
+        app::TForm1_SNV window(platform::programFolder(), &audio::engine::Engine::global());
         window.SetSplash(splash);
 
         platform::ProgramInstance instance;

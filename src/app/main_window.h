@@ -6,9 +6,11 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -23,6 +25,21 @@ class QSystemTrayIcon;
 namespace sonavo::platform {
 class ProgramInstance;
 }
+namespace sonavo::audio {
+class TPlayer;
+class TSoundcards;
+namespace engine {
+class Engine;
+}
+} // namespace sonavo::audio
+namespace sonavo::playlist {
+class TPlaylist;
+class TPlaylistController;
+} // namespace sonavo::playlist
+namespace sonavo::library {
+class TAudioFile;
+class TMedienBib;
+} // namespace sonavo::library
 
 namespace sonavo::app {
 
@@ -41,6 +58,17 @@ struct TWindowSources
     std::function<QString(int)> LibraryRow;  // display line of a library entry
 };
 
+// The window's file dialogs and message boxes; tests put their own answers in.
+struct TWindowDialogs
+{
+    // Title, filter (Qt form), start folder or file; the chosen name, or empty when cancelled.
+    std::function<QString(const QString&, const QString&, const QString&)> OpenFile;
+    std::function<QString(const QString&, const QString&, const QString&)> SaveFile;
+    std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString&,
+                                              QMessageBox::StandardButtons)>
+        Message;
+};
+
 // A key event's key as the menus' shortcuts name it: keypad Enter is Enter, Shift+digit is the digit.
 QKeyCombination NormalizedShortcutKey(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
 
@@ -49,7 +77,28 @@ class TForm1_SNV : public QMainWindow
     Q_OBJECT
 public:
     explicit TForm1_SNV(const QString& programFolder, QWidget* parent = nullptr);
+    // With an engine the window creates and owns the program's objects on it: device lists, the
+    // effects player, the playlist with its player and the library; without one it shows only what
+    // SetSources gives.
+    TForm1_SNV(const QString& programFolder, audio::engine::Engine* engine, QWidget* parent = nullptr);
     ~TForm1_SNV() override;
+
+    playlist::TPlaylist* PlayList() const { return FPlayList.get(); }
+    playlist::TPlaylistController* PlaylistController() const { return FPlaylistController.get(); }
+    library::TMedienBib* MedienBib() const { return FMedienBib.get(); }
+    audio::TPlayer* Player() const { return FPlayer.get(); }
+    TWindowDialogs Dialogs;
+
+    // Playlist files: save under the current name (a new playlist is saved as), save as, load
+    // replacing or appending, new playlist. Each returns whether it went through.
+    bool PlaylistSpeichern();
+    bool PlaylistSpeichernUnter();
+    bool PlaylistLaden(const QString& filename);
+    bool PlaylistAnhaengen(const QString& filename);
+    void NeuePlaylist();
+    bool NeuePlaylistS() const { return FNeuePlaylistS; }
+    // Status callback of the effects player.
+    void OnMainPlayerStatus(int playerStatus);
 
     void SetSources(TWindowSources sources);
 
@@ -159,6 +208,18 @@ private:
     void FitToWorkArea();
     void SetTextIfDifferent(QLabel* label, const QString& text);
     void MoveTrackBar(QSlider* slider, int delta);
+    void CreateObjects(audio::engine::Engine& engine);
+    void ConnectModelCommands();
+    TCommandState ModelState() const;
+    TTitleLineInput ModelTitleLine() const;
+    void AfterPlaybackCommand();
+    void PlayHeadset(const library::TAudioFile* file);
+    void PlayFromHere();
+    bool AskSavePlaylistChanges();
+    void AfterPlaylistLoaded(int selectRow);
+    QString PlaylistFolder() const;
+    QMessageBox::StandardButton Message(QMessageBox::Icon icon, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
     QString FProgramFolder;
     QString FPlaylistFilename;
@@ -176,6 +237,13 @@ private:
     bool FFitting = false;
     bool FProgrammGestartetS = false;
     QPointer<TSplashScreenForm> FSplash;
+    bool FNeuePlaylistS = true;
+    // The long-lived objects, freed in reverse order of this list by the destructor.
+    std::unique_ptr<audio::TSoundcards> FSoundcardsP, FSoundcardsR;
+    std::unique_ptr<audio::TPlayer> FPlayer;
+    std::unique_ptr<playlist::TPlaylist> FPlayList;
+    std::unique_ptr<playlist::TPlaylistController> FPlaylistController;
+    std::unique_ptr<library::TMedienBib> FMedienBib;
 };
 
 } // namespace sonavo::app
