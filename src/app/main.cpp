@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/program_instance.h"
 #include "platform/registry_store.h"
+#include "settings/settings_file.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -58,6 +59,7 @@ int main(int argc, char** argv)
     {
         app::TForm1_SNV window(platform::programFolder(), &audio::engine::Engine::global());
         window.SetSplash(splash);
+        window.LoadIni(settings::TSettingsEnvironment::System());
 
         platform::ProgramInstance instance;
         instance.start(window.windowTitle());

@@ -11,6 +11,7 @@
 #include "medienbib.h"
 #include "playlist.h"
 #include "playlistcontroller.h"
+#include "settings/settings_file.h"
 
 #include <QAccessible>
 #include <QActionGroup>
@@ -182,6 +183,7 @@ TForm1_SNV::~TForm1_SNV()
     FSoundcardsP.reset();
     FSoundcardsR.reset();
     if (FPlayer) FPlayer->SetOnMainPlayerStatus(nullptr);
+    FSettings.reset();
     FPlaylistController.reset();
     FPlayer.reset();
     FPlayList.reset();
@@ -1165,6 +1167,7 @@ void TForm1_SNV::closeEvent(QCloseEvent* event)
     TimerLblTitel.stop();
     TimerStatusBar.stop();
     Cti->hide();
+    SaveIni();
     event->accept();
 }
 

@@ -36,6 +36,10 @@ namespace sonavo::playlist {
 class TPlaylist;
 class TPlaylistController;
 } // namespace sonavo::playlist
+namespace sonavo::settings {
+struct TSettingsEnvironment;
+class TSettingsFile;
+} // namespace sonavo::settings
 namespace sonavo::library {
 class TAudioFile;
 class TMedienBib;
@@ -97,6 +101,11 @@ public:
     bool PlaylistAnhaengen(const QString& filename);
     void NeuePlaylist();
     bool NeuePlaylistS() const { return FNeuePlaylistS; }
+    // The settings file: read once at start (also loads the last playlist and, if so set, the
+    // library), written at the end. Without the program's objects both do nothing.
+    void LoadIni(const settings::TSettingsEnvironment& environment);
+    bool SaveIni();
+    settings::TSettingsFile* Settings() const { return FSettings.get(); }
     // Status callback of the effects player.
     void OnMainPlayerStatus(int playerStatus);
 
@@ -216,6 +225,8 @@ private:
     void PlayHeadset(const library::TAudioFile* file);
     void PlayFromHere();
     bool AskSavePlaylistChanges();
+    void FillHistoryMenus();
+    void AddPlaylistHistory(const QString& name);
     void AfterPlaylistLoaded(int selectRow);
     QString PlaylistFolder() const;
     QMessageBox::StandardButton Message(QMessageBox::Icon icon, const QString& text,
@@ -244,6 +255,7 @@ private:
     std::unique_ptr<playlist::TPlaylist> FPlayList;
     std::unique_ptr<playlist::TPlaylistController> FPlaylistController;
     std::unique_ptr<library::TMedienBib> FMedienBib;
+    std::unique_ptr<settings::TSettingsFile> FSettings;
 };
 
 } // namespace sonavo::app

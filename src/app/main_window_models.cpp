@@ -9,6 +9,7 @@
 #include "medienbib.h"
 #include "playlist.h"
 #include "playlistcontroller.h"
+#include "settings/settings_file.h"
 
 #include <QAction>
 #include <QApplication>
@@ -131,6 +132,10 @@ TCommandState TForm1_SNV::ModelState() const
     s.SavePlayingTime = pl.SavePlayingTime;
     s.AutoLoadPlaylist = pl.AutoLoadPlaylist;
 
+    if (FSettings) {
+        s.AutoLoadMedienBib = FSettings->Values.AutoLoadMedienBib;
+        s.AutoSaveMedienBib = FSettings->Values.AutoSaveMedienBib;
+    }
     s.LibraryCount = FMedienBib->Count();
     s.UpdateStatus = FMedienBib->UpdateStatus();
     const int libRow = CB_MedienBib->SelectedIndex();
@@ -217,6 +222,15 @@ void TForm1_SNV::ConnectModelCommands()
         {"MM_E_SavePlayingTime", [this] { FPlayList->SavePlayingTime = !FPlayList->SavePlayingTime; }},
         {"MM_E_AutoLoadPlaylist", [this] { FPlayList->AutoLoadPlaylist = !FPlayList->AutoLoadPlaylist; }},
     };
+    for (const char* name : {"MM_E_AutoLoadMedienBib", "MM_E_AutoSaveMedienBib"}) {
+        const bool load = QByteArray(name).contains("Load");
+        connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, load] {
+            if (!FSettings) return;
+            bool& flag = load ? FSettings->Values.AutoLoadMedienBib : FSettings->Values.AutoSaveMedienBib;
+            flag = !flag;
+            ApplyMenuStates();
+        });
+    }
     for (const auto& [name, flip] : toggles) {
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, flip = flip] {
             flip();
@@ -364,6 +378,7 @@ bool TForm1_SNV::PlaylistSpeichernUnter()
         return false;
     }
     SetPlaylistFilename(name);
+    AddPlaylistHistory(name);
     FNeuePlaylistS = false;
     StatusBarAktualisieren();
     return true;
@@ -413,6 +428,7 @@ bool TForm1_SNV::PlaylistLaden(const QString& filename)
     }
     FNeuePlaylistS = false;
     SetPlaylistFilename(filename);
+    AddPlaylistHistory(filename);
     CB_Playlist->setFocus(Qt::OtherFocusReason);
     return true;
 }

@@ -66,7 +66,7 @@ def program_start(program):
     os.makedirs(config, exist_ok=True)
     with open(config + "/Sonavo.ini", "w") as ini:
         ini.write("[MainForm]\r\nShowSplashScreen=0\r\n")
-    process, window = start([program], "KeinName - Sonavo V1.02")
+    process, window = start([program], "sonavo.m3u - Sonavo V1.02")
     try:
         first = focused_is(window, "text", "Titel")
         check(first and first.get("text") == "(Kein Titel)", f"first focus on the title line, got {ad.focused(window)}")

@@ -7,6 +7,7 @@
 #include "audio/engine/engine.h"
 #include "audio/player.h"
 #include "playlist.h"
+#include "settings/settings_file.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -331,4 +333,61 @@ TEST_F(WindowModels, PlaylistFilesThroughTheMenu)
     ASSERT_TRUE(Window->PlaylistSpeichern());
     EXPECT_TRUE(QFileInfo::exists(Chosen));
     EXPECT_FALSE(Window->NeuePlaylistS());
+}
+
+TEST_F(WindowModels, SettingsAtStartAndAtTheEnd)
+{
+    const QString cfg = Folder.filePath(QStringLiteral("cfg/"));
+    ASSERT_TRUE(QDir().mkpath(cfg));
+    QFile bad(cfg + QStringLiteral("kaputt.mbk"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a library");
+    bad.close();
+    QFile ini(cfg + QStringLiteral("Sonavo.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(
+        QStringLiteral("[Player]\r\nMainVolume=30\r\nHeadsetVolume=55\r\nSlidemodus=0\r\nStopAfterTitle=1\r\n"
+                       "[Playlist]\r\nAutoLoadPlaylist=1\r\nSavePlayingTime=1\r\nPlaylistFilename=%1\r\n"
+                       "PlayingIndex1=2\r\nPlayingIndex2=1\r\nPlayingTime=2\r\nPlayingRandom=1\r\n"
+                       "[MedienBib]\r\nAutoLoadMedienBib=1\r\nBibFilename=%2\r\n")
+            .arg(Folder.filePath(QStringLiteral("drei.m3u")), bad.fileName())
+            .toUtf8());
+    ini.close();
+    settings::TSettingsEnvironment env;
+    env.SettingsFolder = cfg;
+    Window->LoadIni(env);
+
+    EXPECT_EQ(Window->Tb_Playlist->value(), 30);
+    EXPECT_NEAR(Player().MainVolume(), 30.0, 0.5);
+    EXPECT_NEAR(Player().HeadsetVolume(), 55.0, 0.5);
+    EXPECT_FALSE(Player().Slidemodus());
+    EXPECT_TRUE(Player().StopAfterTitle());
+    EXPECT_TRUE(Playlist().PlayingRandom());
+    EXPECT_EQ(Playlist().Count(), 3);
+    EXPECT_EQ(Playlist().PlayingIndex1(), 2);
+    EXPECT_NEAR(Playlist().PlayingTime(), 2.0, 0.1);
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("drei.m3u - Sonavo V1.02"));
+    EXPECT_EQ(Window->Lbl_Titel->text(), QStringLiteral("Interpret 3 | Lied 3 | (0:05m - 3/3)"));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Fehler beim Laden der Mediathek!"));
+    // The loaded playlist heads the history at the end of the playlist menu; a click loads it.
+    QAction* history = Window->MM_Playlist->actions().last();
+    EXPECT_TRUE(history->text().endsWith(QStringLiteral("drei.m3u"))) << history->text().toStdString();
+    ASSERT_TRUE(Trigger("MM_PL_Neu"));
+    ASSERT_EQ(Playlist().Count(), 0);
+    history->trigger();
+    EXPECT_EQ(Playlist().Count(), 3);
+
+    // Closing writes what changed.
+    Window->Tb_Headset->setValue(20);
+    ASSERT_TRUE(Trigger("MM_E_Zufall"));
+    Window->close();
+    settings::TSettingsFile stored(env);
+    stored.LoadIni(false);
+    EXPECT_EQ(stored.Values.HeadsetVolume, 20);
+    EXPECT_EQ(stored.Values.MainVolume, 30);
+    EXPECT_FALSE(stored.Values.PlayingRandom);
+    EXPECT_TRUE(stored.Values.StopAfterTitle);
+    stored.LoadIni(true, [](const QString&) { return std::optional<int>(3); });
+    EXPECT_EQ(stored.Values.PlaylistFilename, Folder.filePath(QStringLiteral("drei.m3u")));
 }
