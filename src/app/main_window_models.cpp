@@ -221,6 +221,8 @@ void TForm1_SNV::ConnectModelCommands()
          [this] { FPlayList->Player()->SetSlidemodus(!FPlayList->Player()->Slidemodus()); }},
         {"MM_E_SavePlayingTime", [this] { FPlayList->SavePlayingTime = !FPlayList->SavePlayingTime; }},
         {"MM_E_AutoLoadPlaylist", [this] { FPlayList->AutoLoadPlaylist = !FPlayList->AutoLoadPlaylist; }},
+        {"MM_Mik_Echo", [this] { FPlayList->SetMicrophoneFxEcho(!FPlayList->MicrophoneFxEcho()); }},
+        {"MM_Mik_Hall", [this] { FPlayList->SetMicrophoneFxHall(!FPlayList->MicrophoneFxHall()); }},
     };
     for (const char* name : {"MM_E_AutoLoadMedienBib", "MM_E_AutoSaveMedienBib"}) {
         const bool load = QByteArray(name).contains("Load");
@@ -239,6 +241,11 @@ void TForm1_SNV::ConnectModelCommands()
         });
     }
 
+    // The microphone box (also ticked by its menu items and by AltGr) switches the path.
+    connect(this, &TForm1_SNV::MicrophoneSwitched, this, [this](bool on) {
+        FPlayList->Microphone(on, 100);
+        StatusBarAktualisieren();
+    });
     connect(this, &TForm1_SNV::VolumeChanged, this, [this](int path, int value) {
         if (path == 1)
             FPlayList->SetVolume(value);

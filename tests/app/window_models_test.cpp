@@ -189,6 +189,8 @@ TEST_F(WindowModels, SwitchesAndVolumeReachTheModel)
         {"MM_E_Slidemodus", [](TForm1_SNV& w) { return w.PlayList()->Player()->Slidemodus(); }},
         {"MM_E_SavePlayingTime", [](TForm1_SNV& w) { return w.PlayList()->SavePlayingTime; }},
         {"MM_E_AutoLoadPlaylist", [](TForm1_SNV& w) { return w.PlayList()->AutoLoadPlaylist; }},
+        {"MM_Mik_Echo", [](TForm1_SNV& w) { return w.PlayList()->MicrophoneFxEcho(); }},
+        {"MM_Mik_Hall", [](TForm1_SNV& w) { return w.PlayList()->MicrophoneFxHall(); }},
     };
     for (const TCase& c : cases) {
         const bool before = c.Value(*Window);
