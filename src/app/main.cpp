@@ -4,10 +4,13 @@
 #include "registry_settings.h"
 #include "splash_screen.h"
 
+#include "audio/engine/engine.h"
+#include "engine_duration_probe.h"
 #include "platform/named_mutex.h"
 #include "platform/paths.h"
 #include "platform/program_instance.h"
 #include "platform/registry_store.h"
+#include "settings/settings_file.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -35,7 +38,12 @@ int main(int argc, char** argv)
     platform::NamedMutex mutex(app::kProgramVersionName);
     if (mutex.alreadyExists()) return SecondStart();
 
+    // The sound library would otherwise take over SIGTERM and SIGINT, and the program would no
+    // longer end on them.
+    qputenv("SDL_NO_SIGNAL_HANDLERS", "1");
     QApplication application(argc, argv);
+    // Records whose tags give no play time measure it through the sound engine.
+    playlist::UseEngineDurationProbe();
     QApplication::setApplicationName(app::kProgramName);
     app::SetProgramLocale();
     // Qt's own dialogs and buttons speak German like the rest of the program.
@@ -52,8 +60,9 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        app::TForm1_SNV window(platform::programFolder());
+        app::TForm1_SNV window(platform::programFolder(), &audio::engine::Engine::global());
         window.SetSplash(splash);
+        window.LoadIni(settings::TSettingsEnvironment::System());
 
         platform::ProgramInstance instance;
         instance.start(window.windowTitle());

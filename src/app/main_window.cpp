@@ -6,12 +6,20 @@
 #include "platform/program_instance.h"
 #include "splash_screen.h"
 
+#include "audio/player.h"
+#include "audio/soundcards.h"
+#include "medienbib.h"
+#include "playlist.h"
+#include "playlistcontroller.h"
+#include "settings/settings_file.h"
+
 #include <QAccessible>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
@@ -98,6 +106,11 @@ QKeyCombination NormalizedShortcutKey(int key, Qt::KeyboardModifiers modifiers, 
 }
 
 TForm1_SNV::TForm1_SNV(const QString& programFolder, QWidget* parent)
+    : TForm1_SNV(programFolder, nullptr, parent)
+{
+}
+
+TForm1_SNV::TForm1_SNV(const QString& programFolder, audio::engine::Engine* engine, QWidget* parent)
     : QMainWindow(parent), FProgramFolder(programFolder)
 {
     setObjectName(QStringLiteral("TForm1_SNV"));
@@ -108,9 +121,25 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, QWidget* parent)
     FHintergrundFarbe = HintergrundForm->HintergrundFarbe();
     FProgramFont = QFont(QStringLiteral("Arial"), 12);
 
+    Dialogs.OpenFile = [this](const QString& title, const QString& filter, const QString& start) {
+        return QFileDialog::getOpenFileName(this, title, start, filter);
+    };
+    Dialogs.SaveFile = [this](const QString& title, const QString& filter, const QString& start) {
+        return QFileDialog::getSaveFileName(this, title, start, filter);
+    };
+    Dialogs.Message = [this](QMessageBox::Icon icon, const QString& text,
+                             QMessageBox::StandardButtons buttons) {
+        QMessageBox box(icon, kProgramName, text, buttons, this);
+        return static_cast<QMessageBox::StandardButton>(box.exec());
+    };
+
     CreateControls();
     CreateMenus();
     ConnectCommands();
+    if (engine) {
+        CreateObjects(*engine);
+        ConnectModelCommands();
+    }
 
     TimerLblTitel.setObjectName(QStringLiteral("TimerLblTitel"));
     TimerLblTitel.setInterval(TitleTimerInterval(false));
@@ -150,6 +179,16 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, QWidget* parent)
 TForm1_SNV::~TForm1_SNV()
 {
     qApp->removeEventFilter(this);
+    TimerLblTitel.stop();
+    // Fixed order: device lists, effects player, playlist (with its player), library.
+    FSoundcardsP.reset();
+    FSoundcardsR.reset();
+    if (FPlayer) FPlayer->SetOnMainPlayerStatus(nullptr);
+    FSettings.reset();
+    FPlaylistController.reset();
+    FPlayer.reset();
+    FPlayList.reset();
+    FMedienBib.reset();
 }
 
 void TForm1_SNV::CreateControls()
@@ -1222,7 +1261,8 @@ void TForm1_SNV::closeEvent(QCloseEvent* event)
         else
             ShowCloseBox(this, box, text);
     };
-    if (FCloseActions.SaveSettings && !FCloseActions.SaveSettings()) report(TCloseBox::SettingsNotSaved);
+    const bool settingsSaved = FCloseActions.SaveSettings ? FCloseActions.SaveSettings() : SaveIni();
+    if (!settingsSaved) report(TCloseBox::SettingsNotSaved);
     if (s.AutoSaveMedienBib && FCloseActions.SaveLibrary && !FCloseActions.SaveLibrary())
         report(TCloseBox::LibraryAutoSaveFailed);
     Cti->hide();

@@ -6,9 +6,11 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -23,6 +25,25 @@ class QSystemTrayIcon;
 namespace sonavo::platform {
 class ProgramInstance;
 }
+namespace sonavo::audio {
+class TPlayer;
+class TSoundcards;
+namespace engine {
+class Engine;
+}
+} // namespace sonavo::audio
+namespace sonavo::playlist {
+class TPlaylist;
+class TPlaylistController;
+} // namespace sonavo::playlist
+namespace sonavo::settings {
+struct TSettingsEnvironment;
+class TSettingsFile;
+} // namespace sonavo::settings
+namespace sonavo::library {
+class TAudioFile;
+class TMedienBib;
+} // namespace sonavo::library
 
 namespace sonavo::app {
 
@@ -67,6 +88,17 @@ enum class TCloseBox
 using TAskFunction = std::function<int(TCloseBox box, const QString& text)>;
 QString CloseBoxText(TCloseBox box, const QString& libraryFile = {});
 
+// The window's file dialogs and message boxes; tests put their own answers in.
+struct TWindowDialogs
+{
+    // Title, filter (Qt form), start folder or file; the chosen name, or empty when cancelled.
+    std::function<QString(const QString&, const QString&, const QString&)> OpenFile;
+    std::function<QString(const QString&, const QString&, const QString&)> SaveFile;
+    std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString&,
+                                              QMessageBox::StandardButtons)>
+        Message;
+};
+
 // A key event's key as the menus' shortcuts name it: keypad Enter is Enter, Shift+digit is the digit.
 QKeyCombination NormalizedShortcutKey(int key, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
 
@@ -75,7 +107,33 @@ class TForm1_SNV : public QMainWindow
     Q_OBJECT
 public:
     explicit TForm1_SNV(const QString& programFolder, QWidget* parent = nullptr);
+    // With an engine the window creates and owns the program's objects on it: device lists, the
+    // effects player, the playlist with its player and the library; without one it shows only what
+    // SetSources gives.
+    TForm1_SNV(const QString& programFolder, audio::engine::Engine* engine, QWidget* parent = nullptr);
     ~TForm1_SNV() override;
+
+    playlist::TPlaylist* PlayList() const { return FPlayList.get(); }
+    playlist::TPlaylistController* PlaylistController() const { return FPlaylistController.get(); }
+    library::TMedienBib* MedienBib() const { return FMedienBib.get(); }
+    audio::TPlayer* Player() const { return FPlayer.get(); }
+    TWindowDialogs Dialogs;
+
+    // Playlist files: save under the current name (a new playlist is saved as), save as, load
+    // replacing or appending, new playlist. Each returns whether it went through.
+    bool PlaylistSpeichern();
+    bool PlaylistSpeichernUnter();
+    bool PlaylistLaden(const QString& filename);
+    bool PlaylistAnhaengen(const QString& filename);
+    void NeuePlaylist();
+    bool NeuePlaylistS() const { return FNeuePlaylistS; }
+    // The settings file: read once at start (also loads the last playlist and, if so set, the
+    // library), written at the end. Without the program's objects both do nothing.
+    void LoadIni(const settings::TSettingsEnvironment& environment);
+    bool SaveIni();
+    settings::TSettingsFile* Settings() const { return FSettings.get(); }
+    // Status callback of the effects player.
+    void OnMainPlayerStatus(int playerStatus);
 
     void SetSources(TWindowSources sources);
     void SetCloseActions(TCloseActions actions) { FCloseActions = std::move(actions); }
@@ -190,6 +248,20 @@ private:
     void FitToWorkArea();
     void SetTextIfDifferent(QLabel* label, const QString& text);
     void MoveTrackBar(QSlider* slider, int delta);
+    void CreateObjects(audio::engine::Engine& engine);
+    void ConnectModelCommands();
+    TCommandState ModelState() const;
+    TTitleLineInput ModelTitleLine() const;
+    void AfterPlaybackCommand();
+    void PlayHeadset(const library::TAudioFile* file);
+    void PlayFromHere();
+    bool AskSavePlaylistChanges();
+    void FillHistoryMenus();
+    void AddPlaylistHistory(const QString& name);
+    void AfterPlaylistLoaded(int selectRow);
+    QString PlaylistFolder() const;
+    QMessageBox::StandardButton Message(QMessageBox::Icon icon, const QString& text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok);
 
     QString FProgramFolder;
     QString FPlaylistFilename;
@@ -209,6 +281,14 @@ private:
     bool FFitting = false;
     bool FProgrammGestartetS = false;
     QPointer<TSplashScreenForm> FSplash;
+    bool FNeuePlaylistS = true;
+    // The long-lived objects, freed in reverse order of this list by the destructor.
+    std::unique_ptr<audio::TSoundcards> FSoundcardsP, FSoundcardsR;
+    std::unique_ptr<audio::TPlayer> FPlayer;
+    std::unique_ptr<playlist::TPlaylist> FPlayList;
+    std::unique_ptr<playlist::TPlaylistController> FPlaylistController;
+    std::unique_ptr<library::TMedienBib> FMedienBib;
+    std::unique_ptr<settings::TSettingsFile> FSettings;
 };
 
 } // namespace sonavo::app

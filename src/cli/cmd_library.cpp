@@ -1,6 +1,7 @@
 // sonavo-cli library: reads and extends a media library file as the program does.
 #include "cli_command.h"
 
+#include "engine_duration_probe.h"
 #include "medienbib.h"
 
 #include <QCoreApplication>
@@ -127,6 +128,7 @@ int add(const std::string& file, const std::vector<std::string>& paths, std::ost
 
 int run(const sonavo::cli::CommandArgs& args, std::ostream& out, std::ostream& err)
 {
+    sonavo::playlist::UseEngineDurationProbe();
     const sonavo::cli::Command& self = *sonavo::cli::findCommand("library");
     if (args.empty()) return sonavo::cli::usageError(self, err, "missing subcommand");
     const auto app = ensureApplication();

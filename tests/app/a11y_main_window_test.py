@@ -22,8 +22,8 @@ def key(*keys):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *keys], check=True, timeout=10)
 
 
-def start(command, caption):
-    process = subprocess.Popen(command)
+def start(command, caption, env=None):
+    process = subprocess.Popen(command, env=env)
     app = ad.wait_for_app("Sonavo")
     window = ad.wait_for_window(app, caption)
     window_id = subprocess.run(["xdotool", "search", "--sync", "--name", f"^{caption}$"], check=True,
@@ -66,7 +66,7 @@ def program_start(program):
     os.makedirs(config, exist_ok=True)
     with open(config + "/Sonavo.ini", "w") as ini:
         ini.write("[MainForm]\r\nShowSplashScreen=0\r\n")
-    process, window = start([program], "KeinName - Sonavo V1.02")
+    process, window = start([program], "sonavo.m3u - Sonavo V1.02")
     try:
         first = focused_is(window, "text", "Titel")
         check(first and first.get("text") == "(Kein Titel)", f"first focus on the title line, got {ad.focused(window)}")
@@ -95,6 +95,35 @@ def program_start(program):
             role = {"Playlist": "tree", "Mediathek": "tree", "Titel": "text", "PL-Steuerung": "push button"}.get(
                 name, "slider")
             check(focused_is(window, role, name), f"Tab reaches {name!r}")
+    finally:
+        stop(process)
+
+
+def playing_title(program):
+    """The title line's text while a generated title plays (engine without a sound card)."""
+    config = os.environ["XDG_CONFIG_HOME"] + "/Sonavo"
+    folder = os.environ["XDG_CONFIG_HOME"] + "/Musik"
+    os.makedirs(folder, exist_ok=True)
+    song = folder + "/Lied.mp3"
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=5",
+                    "-c:a", "libmp3lame", "-metadata", "artist=Interpret", "-metadata", "title=Lied", song],
+                   check=True, timeout=60)
+    with open(folder + "/party.m3u", "w") as m3u:
+        m3u.write("#EXTM3U\r\n" + song + "\r\n")
+    with open(config + "/Sonavo.ini", "w") as ini:
+        ini.write("[MainForm]\r\nShowSplashScreen=0\r\n[Playlist]\r\nAutoLoadPlaylist=1\r\n"
+                  f"PlaylistFilename={folder}/party.m3u\r\n")
+    env = dict(os.environ, SONAVO_AUDIO_BACKEND="offline")
+    process, window = start([program], "party.m3u - Sonavo V1.02", env)
+    try:
+        def title():
+            return ad.find(ad.node(window), role="text", name="Titel").get("text")
+
+        check(focused_is(window, "text", "Titel"), "the title line has the focus")
+        check(title() == "Interpret | Lied | (0:05m - 1/1)", f"title line before playing: {title()!r}")
+        key("space")
+        expected = "Interpret | Lied | (0:00m/0:05m - 1/1 - Spielt ab)"
+        check(ad.wait_until(lambda: title() == expected, 5), f"title line while playing: {title()!r}")
     finally:
         stop(process)
 
@@ -136,6 +165,7 @@ def filled_lists(program):
 
 if __name__ == "__main__":
     program_start(sys.argv[2])
+    playing_title(sys.argv[2])
     filled_lists(sys.argv[3])
     print("ok" if not failures else f"{len(failures)} failures")
     sys.exit(1 if failures else 0)

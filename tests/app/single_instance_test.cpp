@@ -66,7 +66,7 @@ TEST_F(SingleInstance, SecondStartHandsOverAndEnds)
     QProcess first;
     Start(first);
     QTRY_VERIFY_WITH_TIMEOUT(Window().has_value(), 10000);
-    EXPECT_EQ(Window()->caption, QStringLiteral("KeinName - Sonavo V1.02"));
+    EXPECT_EQ(Window()->caption, QStringLiteral("sonavo.m3u - Sonavo V1.02"));
     // The leftover request was dropped.
     QTRY_VERIFY_WITH_TIMEOUT(!hive.keyExists(QStringLiteral("Sonavo")), 2000);
 

@@ -1,0 +1,395 @@
+// The main window over the real playlist, library and players on the engine's offline backend:
+// playback commands, title line, pre-listening and the playlist file commands.
+#include "list_selector.h"
+#include "main_window.h"
+
+#include "audio/engine/backend.h"
+#include "audio/engine/engine.h"
+#include "audio/player.h"
+#include "playlist.h"
+#include "settings/settings_file.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace sonavo;
+using app::TForm1_SNV;
+
+namespace {
+
+// A tagged MP3 of a sine tone, made by ffmpeg.
+bool MakeMp3(const QString& path, double seconds, const QString& artist, const QString& title)
+{
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"),
+            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+             QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:a"),
+             QStringLiteral("libmp3lame"), QStringLiteral("-metadata"), QStringLiteral("artist=") + artist,
+             QStringLiteral("-metadata"), QStringLiteral("title=") + title, path});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > 20000) return false; // a hang guard, not a speed goal
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+struct TMessage
+{
+    QMessageBox::Icon Icon;
+    QString Text;
+};
+
+} // namespace
+
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+class WindowModels : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Folder.isValid());
+        auto backend = std::make_unique<audio::engine::OfflineBackend>();
+        backend->setOutputs({{"Hauptausgabe", true}, {"Kopfhörer", false}});
+        Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
+        Window = std::make_unique<TForm1_SNV>(Folder.path(), Engine.get());
+        Window->Dialogs.OpenFile = [this](const QString&, const QString&, const QString&) { return Chosen; };
+        Window->Dialogs.SaveFile = [this](const QString&, const QString&, const QString&) { return Chosen; };
+        Window->Dialogs.Message = [this](QMessageBox::Icon icon, const QString& text,
+                                         QMessageBox::StandardButtons) {
+            Messages.push_back({icon, text});
+            return Answer;
+        };
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        for (int i = 0; i < 3; ++i) {
+            const QString name = Folder.filePath(QStringLiteral("Lied %1.mp3").arg(i + 1));
+            ASSERT_TRUE(MakeMp3(name, 5.0, QStringLiteral("Interpret %1").arg(i + 1),
+                                QStringLiteral("Lied %1").arg(i + 1)));
+            Files << name;
+        }
+        // A playlist file of the three titles, loaded through the menu.
+        QFile m3u(Folder.filePath(QStringLiteral("drei.m3u")));
+        ASSERT_TRUE(m3u.open(QIODevice::WriteOnly));
+        m3u.write("#EXTM3U\r\nLied 1.mp3\r\nLied 2.mp3\r\nLied 3.mp3\r\n"); // tags from the files
+        m3u.close();
+        Chosen = m3u.fileName();
+        Trigger("MM_PL_Laden");
+        ASSERT_EQ(Playlist().Count(), 3);
+    }
+
+    void TearDown() override
+    {
+        Window.reset();
+        Engine.reset();
+    }
+
+    playlist::TPlaylist& Playlist() { return *Window->PlayList(); }
+    audio::TPlayer& Player() { return *Playlist().Player(); }
+
+    // As a menu does: the enabling rules first, then the item.
+    bool Trigger(const char* name)
+    {
+        Window->ApplyMenuStates();
+        QAction* a = Window->Action(QString::fromLatin1(name));
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        return true;
+    }
+
+    void Render(double seconds)
+    {
+        std::vector<float> out(size_t(seconds * 44100) * 2);
+        Engine->renderOffline(1, out.data(), int(seconds * 44100));
+        Engine->waitForSyncs();
+    }
+
+    QTemporaryDir Folder;
+    std::unique_ptr<audio::engine::Engine> Engine;
+    std::unique_ptr<TForm1_SNV> Window;
+    QStringList Files;
+    QString Chosen;
+    QMessageBox::StandardButton Answer = QMessageBox::Ok;
+    std::vector<TMessage> Messages;
+};
+
+TEST_F(WindowModels, PlaybackCommandsDriveThePlaylistAndItsPlayer)
+{
+    struct TCase
+    {
+        const char* Command;
+        int Status;      // TPlaylistStatus after the command
+        int Index;       // PlayingIndex1
+        double Position; // -1: not checked
+    };
+    const TCase cases[] = {
+        {"MM_S_PlayPause", playlist::plsPlay, 0, 0.0},
+        {"MM_S_PlayPause", playlist::plsPause, 0, -1},
+        {"PM_S_PlayPause", playlist::plsPlay, 0, -1}, // the context menu's twin
+        {"MM_S_Vorspulen", playlist::plsPlay, 0, 3.0},
+        {"MM_S_Rueckspulen", playlist::plsPlay, 0, 0.0},
+        {"MM_S_Weiter", playlist::plsPlay, 1, 0.0},
+        {"PM_Cti_S_Weiter", playlist::plsPlay, 2, 0.0}, // the tray menu's twin
+        {"MM_S_Zurueck", playlist::plsPlay, 1, 0.0},
+        {"MM_S_Stop", playlist::plsStop, 1, -1},
+        {"MM_S_NeuStarten", playlist::plsPlay, 0, 0.0},
+        {"MM_S_AllesStoppen", playlist::plsStop, 0, -1},
+    };
+    for (const TCase& c : cases) {
+        ASSERT_TRUE(Trigger(c.Command)) << c.Command;
+        EXPECT_EQ(Playlist().Status(), c.Status) << c.Command;
+        EXPECT_EQ(Playlist().PlayingIndex1(), c.Index) << c.Command;
+        if (c.Position >= 0) {
+            EXPECT_NEAR(Playlist().PlayingTime(), c.Position, 0.1) << c.Command;
+        }
+        EXPECT_EQ(Player().MainFilename(), Files[c.Index].toStdString()) << c.Command;
+    }
+    // Nothing plays: stop is disabled.
+    EXPECT_FALSE(Trigger("MM_S_Stop"));
+}
+
+TEST_F(WindowModels, SwitchesAndVolumeReachTheModel)
+{
+    struct TCase
+    {
+        const char* Command;
+        std::function<bool(TForm1_SNV&)> Value;
+    };
+    const TCase cases[] = {
+        {"MM_E_Zufall", [](TForm1_SNV& w) { return w.PlayList()->PlayingRandom(); }},
+        {"MM_E_StopAfterTitle", [](TForm1_SNV& w) { return w.PlayList()->StopAfterTitle(); }},
+        {"MM_E_Slidemodus", [](TForm1_SNV& w) { return w.PlayList()->Player()->Slidemodus(); }},
+        {"MM_E_SavePlayingTime", [](TForm1_SNV& w) { return w.PlayList()->SavePlayingTime; }},
+        {"MM_E_AutoLoadPlaylist", [](TForm1_SNV& w) { return w.PlayList()->AutoLoadPlaylist; }},
+        {"MM_Mik_Echo", [](TForm1_SNV& w) { return w.PlayList()->MicrophoneFxEcho(); }},
+        {"MM_Mik_Hall", [](TForm1_SNV& w) { return w.PlayList()->MicrophoneFxHall(); }},
+    };
+    for (const TCase& c : cases) {
+        const bool before = c.Value(*Window);
+        ASSERT_TRUE(Trigger(c.Command)) << c.Command;
+        EXPECT_EQ(c.Value(*Window), !before) << c.Command;
+        Window->ApplyMenuStates();
+        EXPECT_EQ(Window->Action(QString::fromLatin1(c.Command))->isChecked(), !before) << c.Command;
+    }
+    // Endless play is off limits while random play is on.
+    EXPECT_FALSE(Trigger("MM_E_Endlos"));
+    ASSERT_TRUE(Trigger("MM_E_Zufall"));
+    ASSERT_TRUE(Trigger("MM_E_Endlos"));
+    EXPECT_TRUE(Playlist().PlayingShuffle());
+    Window->StatusBarAktualisieren();
+    EXPECT_EQ(Window->StatusPanel[1]->text(),
+              QStringLiteral("Zuf.: Aus | Endl.: An | Slide: Aus | Autostopp: An"));
+
+    Window->Tb_Playlist->setValue(40);
+    Window->Tb_Headset->setValue(10);
+    EXPECT_NEAR(Player().MainVolume(), 40.0, 0.5);
+    EXPECT_NEAR(Player().HeadsetVolume(), 10.0, 0.5);
+}
+
+TEST_F(WindowModels, TitleLineFollowsTheGeneratedTitle)
+{
+    EXPECT_EQ(Window->Lbl_Titel->text(), QStringLiteral("Interpret 1 | Lied 1 | (0:05m - 1/3)"));
+    ASSERT_TRUE(Trigger("MM_S_PlayPause"));
+    EXPECT_EQ(Window->Lbl_Titel->text(),
+              QStringLiteral("Interpret 1 | Lied 1 | (0:00m/0:05m - 1/3 - Spielt ab)"));
+    EXPECT_TRUE(Window->TimerLblTitel.isActive());
+    Render(2.0); // the title timer picks up the position
+    ASSERT_TRUE(WaitUntil([&] { return Window->Lbl_Titel->text().contains(QStringLiteral("0:02m/")); }))
+        << Window->Lbl_Titel->text().toStdString();
+    ASSERT_TRUE(Trigger("MM_S_PlayPause"));
+    EXPECT_EQ(Window->Lbl_Titel->text(),
+              QStringLiteral("Interpret 1 | Lied 1 | (0:02m/0:05m - 1/3 - Pausiert)"));
+    EXPECT_FALSE(Window->TimerLblTitel.isActive());
+
+    // The end of a title: the window's timer starts the next one on the main thread.
+    ASSERT_TRUE(Trigger("MM_E_Slidemodus")); // off: the end, not the near-end, moves on
+    ASSERT_TRUE(Trigger("MM_S_PlayPause"));
+    Render(3.2);
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Playlist().PlayingIndex1() == 1 && Playlist().Status() == playlist::plsPlay; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        return Window->Lbl_Titel->text() ==
+               QStringLiteral("Interpret 2 | Lied 2 | (0:00m/0:05m - 2/3 - Spielt ab)");
+    })) << Window->Lbl_Titel->text().toStdString();
+}
+
+TEST_F(WindowModels, PreListeningOnTheHeadset)
+{
+    Window->CB_Playlist->SetSelectedIndex(1);
+    ASSERT_TRUE(Trigger("PM_PL_PlayHeadset"));
+    EXPECT_EQ(Player().HeadsetPlayerStatus(), audio::psPlay);
+    EXPECT_EQ(Player().HeadsetFilename(), Files[1].toStdString());
+    EXPECT_NE(Playlist().Status(), playlist::plsPlay); // the main output is left alone
+    ASSERT_TRUE(Trigger("PM_PL_PlayHeadset"));         // the same entry pauses, then resumes
+    EXPECT_EQ(Player().HeadsetPlayerStatus(), audio::psPause);
+    ASSERT_TRUE(Trigger("PM_PL_PlayHeadset"));
+    EXPECT_EQ(Player().HeadsetPlayerStatus(), audio::psPlay);
+    ASSERT_TRUE(Trigger("PM_PL_HeadsetVorspulen"));
+    EXPECT_NEAR(Player().HeadsetTime(), 3.0, 0.1);
+    ASSERT_TRUE(Trigger("MM_S_StopHeadset"));
+    EXPECT_EQ(Player().HeadsetPlayerStatus(), audio::psStop);
+
+    // Play from here starts the selected entry on the main output.
+    Window->CB_Playlist->SetSelectedIndex(2);
+    ASSERT_TRUE(Trigger("PM_PL_HierAbspielen"));
+    EXPECT_EQ(Playlist().PlayingIndex1(), 2);
+    EXPECT_EQ(Playlist().Status(), playlist::plsPlay);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(WindowModels, PlaylistFilesThroughTheMenu)
+{
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("drei.m3u - Sonavo V1.02"));
+    EXPECT_EQ(Window->CB_Playlist->Count(), 3);
+    EXPECT_FALSE(Window->NeuePlaylistS());
+
+    // Save as (no extension given: ".m3u"), then load it back: the same rows.
+    QStringList rows;
+    for (int i = 0; i < 3; ++i)
+        rows << Playlist().Playlist(i)->AudioDataString();
+    Chosen = Folder.filePath(QStringLiteral("kopie"));
+    ASSERT_TRUE(Trigger("MM_PL_SpeichernUnter"));
+    const QString saved = Chosen + QStringLiteral(".m3u");
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("kopie.m3u - Sonavo V1.02"));
+
+    // Append doubles the list; the selection moves to the first appended entry.
+    Chosen = saved;
+    ASSERT_TRUE(Trigger("MM_PL_Laden2"));
+    EXPECT_EQ(Playlist().Count(), 6);
+    EXPECT_EQ(Window->CB_Playlist->Count(), 6);
+    EXPECT_EQ(Window->CB_Playlist->SelectedIndex(), 3);
+    EXPECT_TRUE(Playlist().Changed());
+
+    // Loading over changes asks first; Cancel keeps everything.
+    Answer = QMessageBox::Cancel;
+    ASSERT_TRUE(Trigger("MM_PL_Laden"));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Änderungen an der Playlist speichern?"));
+    EXPECT_EQ(Playlist().Count(), 6);
+    // No: loads without saving.
+    Answer = QMessageBox::No;
+    ASSERT_TRUE(Trigger("MM_PL_Laden"));
+    ASSERT_EQ(Playlist().Count(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Playlist().Playlist(i)->AudioDataString(), rows[i]);
+    EXPECT_EQ(QApplication::focusWidget(), Window->CB_Playlist);
+
+    // F2 writes under the current name.
+    Playlist().Exchange(0, 2);
+    ASSERT_TRUE(Trigger("MM_PL_Speichern"));
+    EXPECT_FALSE(Playlist().Changed());
+    QFile f(saved);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    EXPECT_TRUE(written.contains("Lied 3\r\n" + Files[2].toUtf8() + "\r\n#EXTINF:5,Interpret 2"))
+        << written.toStdString();
+
+    // A file that does not exist.
+    Messages.clear();
+    Chosen = Folder.filePath(QStringLiteral("fehlt.m3u"));
+    ASSERT_TRUE(Trigger("MM_PL_Laden"));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Die Playlist-Datei \"%1\" existiert nicht!").arg(Chosen));
+    EXPECT_EQ(Playlist().Count(), 3);
+
+    // New playlist: empty, new, named in the same folder.
+    Messages.clear();
+    ASSERT_TRUE(Trigger("MM_PL_Neu"));
+    EXPECT_TRUE(Messages.empty()); // nothing unsaved
+    EXPECT_EQ(Playlist().Count(), 0);
+    EXPECT_EQ(Window->CB_Playlist->Count(), 0);
+    EXPECT_TRUE(Window->NeuePlaylistS());
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("NeuePlaylist.m3u - Sonavo V1.02"));
+    EXPECT_EQ(Window->Lbl_Titel->text(), QStringLiteral("(Kein Titel)"));
+    // Saving a new playlist (as the close query does) saves as.
+    Chosen = Folder.filePath(QStringLiteral("leer.m3u"));
+    ASSERT_TRUE(Window->PlaylistSpeichern());
+    EXPECT_TRUE(QFileInfo::exists(Chosen));
+    EXPECT_FALSE(Window->NeuePlaylistS());
+}
+
+TEST_F(WindowModels, SettingsAtStartAndAtTheEnd)
+{
+    const QString cfg = Folder.filePath(QStringLiteral("cfg/"));
+    ASSERT_TRUE(QDir().mkpath(cfg));
+    QFile bad(cfg + QStringLiteral("kaputt.mbk"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not a library");
+    bad.close();
+    QFile ini(cfg + QStringLiteral("Sonavo.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(
+        QStringLiteral("[Player]\r\nMainVolume=30\r\nHeadsetVolume=55\r\nSlidemodus=0\r\nStopAfterTitle=1\r\n"
+                       "[Playlist]\r\nAutoLoadPlaylist=1\r\nSavePlayingTime=1\r\nPlaylistFilename=%1\r\n"
+                       "PlayingIndex1=2\r\nPlayingIndex2=1\r\nPlayingTime=2\r\nPlayingRandom=1\r\n"
+                       "[MedienBib]\r\nAutoLoadMedienBib=1\r\nBibFilename=%2\r\n")
+            .arg(Folder.filePath(QStringLiteral("drei.m3u")), bad.fileName())
+            .toUtf8());
+    ini.close();
+    settings::TSettingsEnvironment env;
+    env.SettingsFolder = cfg;
+    Window->LoadIni(env);
+
+    EXPECT_EQ(Window->Tb_Playlist->value(), 30);
+    EXPECT_NEAR(Player().MainVolume(), 30.0, 0.5);
+    EXPECT_NEAR(Player().HeadsetVolume(), 55.0, 0.5);
+    EXPECT_FALSE(Player().Slidemodus());
+    EXPECT_TRUE(Player().StopAfterTitle());
+    EXPECT_TRUE(Playlist().PlayingRandom());
+    EXPECT_EQ(Playlist().Count(), 3);
+    EXPECT_EQ(Playlist().PlayingIndex1(), 2);
+    EXPECT_NEAR(Playlist().PlayingTime(), 2.0, 0.1);
+    EXPECT_EQ(Window->windowTitle(), QStringLiteral("drei.m3u - Sonavo V1.02"));
+    EXPECT_EQ(Window->Lbl_Titel->text(), QStringLiteral("Interpret 3 | Lied 3 | (0:05m - 3/3)"));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Fehler beim Laden der Mediathek!"));
+    // The loaded playlist heads the history at the end of the playlist menu; a click loads it.
+    QAction* history = Window->MM_Playlist->actions().last();
+    EXPECT_TRUE(history->text().endsWith(QStringLiteral("drei.m3u"))) << history->text().toStdString();
+    ASSERT_TRUE(Trigger("MM_PL_Neu"));
+    ASSERT_EQ(Playlist().Count(), 0);
+    history->trigger();
+    EXPECT_EQ(Playlist().Count(), 3);
+
+    // Closing writes what changed.
+    Window->Tb_Headset->setValue(20);
+    ASSERT_TRUE(Trigger("MM_E_Zufall"));
+    Window->close();
+    settings::TSettingsFile stored(env);
+    stored.LoadIni(false);
+    EXPECT_EQ(stored.Values.HeadsetVolume, 20);
+    EXPECT_EQ(stored.Values.MainVolume, 30);
+    EXPECT_FALSE(stored.Values.PlayingRandom);
+    EXPECT_TRUE(stored.Values.StopAfterTitle);
+    stored.LoadIni(true, [](const QString&) { return std::optional<int>(3); });
+    EXPECT_EQ(stored.Values.PlaylistFilename, Folder.filePath(QStringLiteral("drei.m3u")));
+}
