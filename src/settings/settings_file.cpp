@@ -142,7 +142,9 @@ void TSettingsFile::LoadIni(const IniFile& ini, bool AllesLaden, const TPlaylist
     if (AllesLaden) {
         PlaylistStart = {};
         QString name = ini.readString(Playlist, QStringLiteral("PlaylistFilename"), QString());
-        if (name.isEmpty()) name = d.PlaylistFilename;
+        // Only a whole path names the playlist: a relative one would depend on the current folder.
+        if (name.isEmpty() || !QDir::isAbsolutePath(name) || name.contains(QChar(0)))
+            name = d.PlaylistFilename;
         const QString standard = folderOf(name) + FEnv.ProgramName + QStringLiteral(".m3u");
         v.PlayingIndex1 = -1;
         v.PlayingIndex2 = -1;

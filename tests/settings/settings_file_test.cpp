@@ -242,6 +242,8 @@ TEST_F(SettingsFile, PlaylistOfTheStart)
          false, false, true, false},
         {"no name stored: the standard file", "PlayingIndex1=1\r\nPlayingTime=-4\r\n", 2, path("Sonavo.m3u"),
          1, -1, 0, true, true, false, true},
+        {"relative name: the standard file", "PlaylistFilename=pl/list.m3u\r\nPlayingIndex1=1\r\n", 2,
+         path("Sonavo.m3u"), 1, -1, 0, true, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
