@@ -278,9 +278,9 @@ std::optional<RegistryData> RegistryData::fromJson(const QByteArray& json, QStri
                 ok = data.writeString(path.toString(), name.toString(), payload.toString());
             else if (ok && type == QLatin1String("integer") && payload.isDouble()) {
                 const double d = payload.toDouble();
-                ok = d == double(qint64(d)) && d >= std::numeric_limits<qint32>::min() &&
-                     d <= std::numeric_limits<qint32>::max() &&
-                     data.writeInteger(path.toString(), name.toString(), qint32(d));
+                // Range first: converting a double outside it to an integer is undefined.
+                ok = d >= std::numeric_limits<qint32>::min() && d <= std::numeric_limits<qint32>::max() &&
+                     d == double(qint32(d)) && data.writeInteger(path.toString(), name.toString(), qint32(d));
             } else
                 ok = false;
             if (!ok) return fail(QStringLiteral("bad value record in key \"%1\"").arg(path.toString()));
