@@ -19,7 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     env.SettingsFolder = QStringLiteral("/nonexistent-sonavo-fuzz/");
     TSettingsFile first(env);
     first.LoadIni(ini, true);
+    // Saving keeps the file's encoding, as the program does: a UTF-16 file's unpaired surrogates
+    // survive only in UTF-16.
     IniFile saved;
+    saved.setEncoding(ini.encoding());
     first.WriteTo(saved);
     TSettingsFile second(env);
     second.LoadIni(IniFile::fromBytes(saved.toBytes()), true);
