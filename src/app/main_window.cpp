@@ -862,6 +862,11 @@ void TForm1_SNV::SetTrayHint()
 void TForm1_SNV::StatusBarAktualisieren()
 {
     TimerStatusBar.stop();
+    // Device lists report a change of count or standard device by WM_SOUNDCARDS.
+    if (FSoundcardsP && !FClosing) {
+        FSoundcardsP->LoadSoundcards(true);
+        FSoundcardsR->LoadSoundcards(true);
+    }
     const TCommandState s = CurrentState();
     if (!s.RecordingDeviceExists && CBox_Mikrofon->isChecked())
         Action(QStringLiteral("MM_Mik_Aus"))->trigger();
@@ -931,6 +936,20 @@ void TForm1_SNV::SetProgramFont(const QFont& font)
     SchriftartZuweisen();
 }
 
+void TForm1_SNV::SetFontColor(int storedColor)
+{
+    FFontColor = storedColor;
+    SchriftartZuweisen();
+}
+
+QColor TForm1_SNV::ProgramFontColor() const
+{
+    // System colours (high byte 0xFF) follow the desktop; others are stored as 0x00BBGGRR.
+    const auto v = static_cast<quint32>(FFontColor);
+    if ((v & 0xFF000000u) == 0xFF000000u) return QApplication::palette().color(QPalette::WindowText);
+    return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
+}
+
 int TForm1_SNV::HintergrundNr() const
 {
     return HintergrundForm->HintergrundNr();
@@ -950,11 +969,14 @@ QColor TForm1_SNV::HintergrundFarbe() const
 
 void TForm1_SNV::SchriftartZuweisen()
 {
-    const auto paint = [this](QWidget* w, const QFont& font) {
+    const QColor text = ProgramFontColor();
+    const auto paint = [this, text](QWidget* w, const QFont& font) {
         w->setFont(font);
         QPalette p = w->palette();
         p.setColor(QPalette::Window, FHintergrundFarbe);
         p.setColor(QPalette::Base, FHintergrundFarbe);
+        p.setColor(QPalette::WindowText, text);
+        p.setColor(QPalette::Text, text);
         w->setPalette(p);
         w->setAutoFillBackground(true);
     };
@@ -1052,7 +1074,12 @@ void TForm1_SNV::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     FitToWorkArea();
     const bool first = !FProgrammGestartetS && !event->spontaneous();
-    if (first) FillPlaylistAnzeige();
+    if (first) {
+        FillPlaylistAnzeige();
+        FillHistoryMenus();
+        OnSoundcardsMessage(1);
+        OnSoundcardsMessage(2);
+    }
     PlayingLblTitelAnzeigen();
     CBox_Mikrofon->setEnabled(CurrentState().RecordingDeviceExists);
     StatusBarAktualisieren();

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QVariant>
 #include <functional>
 #include <memory>
 
@@ -24,7 +25,8 @@ class QSystemTrayIcon;
 
 namespace sonavo::platform {
 class ProgramInstance;
-}
+class VolumeWatcher;
+} // namespace sonavo::platform
 namespace sonavo::audio {
 class TPlayer;
 class TSoundcards;
@@ -132,6 +134,18 @@ public:
     void LoadIni(const settings::TSettingsEnvironment& environment);
     bool SaveIni();
     settings::TSettingsFile* Settings() const { return FSettings.get(); }
+    // "Standardeinstellungen wiederherstellen": asks, then resets every setting but the playlist,
+    // its position, the library file and the histories.
+    void StandardeinstellungenWiederherstellen();
+    // Library files: load or save the library's own file (true when there was nothing to do),
+    // open another one, save under a new name.
+    bool LoadSaveMedienBib(bool laden);
+    bool MedienBibOeffnen(const QString& filename);
+    bool MedienBibSpeichernUnter();
+    // Job messages of the library (WM_MEDIENBIB, WM_PLAYLIST) and of the device lists
+    // (WM_SOUNDCARDS); the result is what the sender gets back.
+    int OnMedienBibMessage(int message, int code, const QVariant& param);
+    int OnSoundcardsMessage(int wParam);
     // Status callback of the effects player.
     void OnMainPlayerStatus(int playerStatus);
 
@@ -161,6 +175,9 @@ public:
     void FensterEinrichten();
     QFont ProgramFont() const { return FProgramFont; }
     void SetProgramFont(const QFont& font);
+    // Text colour of the program font, as the settings file stores it.
+    int FontColor() const { return FFontColor; }
+    void SetFontColor(int storedColor);
     int HintergrundNr() const;
     void SetHintergrundNr(int value);
     QColor HintergrundFarbe() const;
@@ -220,6 +237,8 @@ public slots:
     // Messages from other processes: 1124 closes like "&Beenden", 1224 brings the window forward.
     void ProgramClose();
     void ProgramSetFocus();
+    // A volume was connected: library drives may have moved to another root.
+    void OnVolumeArrived();
 
 signals:
     void VolumeChanged(int path, int value); // 1 playlist (main) output, 2 headset
@@ -259,6 +278,18 @@ private:
     void FillHistoryMenus();
     void AddPlaylistHistory(const QString& name);
     void AfterPlaylistLoaded(int selectRow);
+    void ConnectLibraryCommands();
+    void AddMedienBibHistory(const QString& name);
+    void SetAuswahlStatus(const QString& text);
+    void OnSortMenuChosen(int setting);
+    void CheckSortMenu();
+    void MedienBibLeeren();
+    void ChooseDevice(int path, int listPosition);
+    // Settings values into the window and the players, and back; the full load also reads the
+    // values that a restore of the defaults keeps.
+    void ApplySettingsValues(bool allesLaden);
+    void CollectSettingsValues();
+    QColor ProgramFontColor() const;
     QString PlaylistFolder() const;
     QMessageBox::StandardButton Message(QMessageBox::Icon icon, const QString& text,
                                         QMessageBox::StandardButtons buttons = QMessageBox::Ok);
@@ -270,6 +301,7 @@ private:
     TAskFunction FAsk;
     QFont FProgramFont;
     QColor FHintergrundFarbe;
+    int FFontColor = -16777208; // as stored: a system colour when the high byte is 0xFF
     QWidget* FClient = nullptr;
     QPointer<QWidget> FLastFocus;
     QPointer<QWidget> MerkActiveControl;
@@ -282,6 +314,7 @@ private:
     bool FProgrammGestartetS = false;
     QPointer<TSplashScreenForm> FSplash;
     bool FNeuePlaylistS = true;
+    platform::VolumeWatcher* FVolumeWatcher = nullptr;
     // The long-lived objects, freed in reverse order of this list by the destructor.
     std::unique_ptr<audio::TSoundcards> FSoundcardsP, FSoundcardsR;
     std::unique_ptr<audio::TPlayer> FPlayer;

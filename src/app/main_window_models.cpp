@@ -7,6 +7,7 @@
 #include "audio/soundcards.h"
 #include "audiofile.h"
 #include "medienbib.h"
+#include "platform/volume_watcher.h"
 #include "playlist.h"
 #include "playlistcontroller.h"
 #include "settings/settings_file.h"
@@ -61,8 +62,13 @@ bool FolderExists(const library::TAudioFile* f)
 void TForm1_SNV::CreateObjects(audio::engine::Engine& engine)
 {
     // Device lists first: the players start on their standard devices.
-    FSoundcardsP = std::make_unique<audio::TSoundcards>(audio::TSendMessage{}, false, engine);
-    FSoundcardsR = std::make_unique<audio::TSoundcards>(audio::TSendMessage{}, true, engine);
+    const audio::TSendMessage soundcardsMessage = [this](unsigned, int wParam, int) {
+        OnSoundcardsMessage(wParam);
+    };
+    FSoundcardsP = std::make_unique<audio::TSoundcards>(soundcardsMessage, false, engine);
+    FSoundcardsP->Id = 1;
+    FSoundcardsR = std::make_unique<audio::TSoundcards>(soundcardsMessage, true, engine);
+    FSoundcardsR->Id = 2;
     FSoundcardsP->LoadSoundcards(false);
     FSoundcardsR->LoadSoundcards(false);
     const auto playback = static_cast<uint32_t>(FSoundcardsP->GetStandardDevice());
@@ -90,6 +96,26 @@ void TForm1_SNV::CreateObjects(audio::engine::Engine& engine)
 
     FMedienBib = std::make_unique<library::TMedienBib>();
     FPlayList->SetMedienBib(FMedienBib.get());
+    FVolumeWatcher = new platform::VolumeWatcher(this);
+    connect(FVolumeWatcher, &platform::VolumeWatcher::volumesChanged, this,
+            [this](const QList<platform::Volume>& added, const QList<platform::Volume>&) {
+                if (!added.isEmpty()) OnVolumeArrived();
+            });
+    FVolumeWatcher->start();
+
+    TCloseActions close;
+    close.SavePlaylist = [this] { return PlaylistSpeichern(); };
+    close.StopPlayback = [this] {
+        FPlayList->Stop();
+        FPlayer->Stop(false, false);
+    };
+    close.AbortLibraryJob = [this] {
+        FMedienBib->ST_Ordnerlist.clear();
+        FMedienBib->Abort();
+    };
+    close.SaveLibrary = [this] { return LoadSaveMedienBib(false); };
+    close.LibraryFilename = [this] { return FMedienBib->BibFilename; };
+    FCloseActions = std::move(close);
 
     FPlayList->SetVolume(Tb_Playlist->value());
     FPlayList->Player()->SetHeadsetVolume(Tb_Headset->value());
@@ -132,10 +158,9 @@ TCommandState TForm1_SNV::ModelState() const
     s.SavePlayingTime = pl.SavePlayingTime;
     s.AutoLoadPlaylist = pl.AutoLoadPlaylist;
 
-    if (FSettings) {
-        s.AutoLoadMedienBib = FSettings->Values.AutoLoadMedienBib;
-        s.AutoSaveMedienBib = FSettings->Values.AutoSaveMedienBib;
-    }
+    s.AutoLoadMedienBib = FMedienBib->AutoLoadMedienBib;
+    s.AutoSaveMedienBib = FMedienBib->AutoSaveMedienBib;
+    s.LibraryChanged = FMedienBib->Changed();
     s.LibraryCount = FMedienBib->Count();
     s.UpdateStatus = FMedienBib->UpdateStatus();
     const int libRow = CB_MedienBib->SelectedIndex();
@@ -227,8 +252,7 @@ void TForm1_SNV::ConnectModelCommands()
     for (const char* name : {"MM_E_AutoLoadMedienBib", "MM_E_AutoSaveMedienBib"}) {
         const bool load = QByteArray(name).contains("Load");
         connect(Action(QString::fromLatin1(name)), &QAction::triggered, this, [this, load] {
-            if (!FSettings) return;
-            bool& flag = load ? FSettings->Values.AutoLoadMedienBib : FSettings->Values.AutoSaveMedienBib;
+            bool& flag = load ? FMedienBib->AutoLoadMedienBib : FMedienBib->AutoSaveMedienBib;
             flag = !flag;
             ApplyMenuStates();
         });
@@ -274,6 +298,11 @@ void TForm1_SNV::ConnectModelCommands()
         connect(Action(p + QStringLiteral("HeadsetRueckspulen")), &QAction::triggered, this,
                 [this] { FPlayList->Player()->SetHeadsetTime(FPlayList->Player()->HeadsetTime() - 3.0); });
     }
+
+    connect(this, &TForm1_SNV::DeviceChosen, this, &TForm1_SNV::ChooseDevice);
+    connect(Action(QStringLiteral("MM_E_Standardeinstellungen")), &QAction::triggered, this,
+            &TForm1_SNV::StandardeinstellungenWiederherstellen);
+    ConnectLibraryCommands();
 
     // Playlist files
     connect(Action(QStringLiteral("MM_PL_Neu")), &QAction::triggered, this, &TForm1_SNV::NeuePlaylist);

@@ -11,6 +11,7 @@
 #include "splash_screen.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSlider>
@@ -32,18 +33,44 @@ void TForm1_SNV::LoadIni(const settings::TSettingsEnvironment& environment)
             Message(QMessageBox::Critical, QStringLiteral("Fehler beim Laden der Playlist!"));
         return std::nullopt;
     });
-    const settings::TSettingsValues& v = f.Values;
+    FNeuePlaylistS = f.PlaylistStart.NeuePlaylistS;
+    SetPlaylistFilename(f.Values.PlaylistFilename);
+    if (f.PlaylistStart.Loaded) {
+        FillPlaylistAnzeige();
+        if (f.PlaylistStart.PrepareTitle)
+            FPlayList->RestorePlayingPosition(f.Values.PlayingIndex1, f.Values.PlayingIndex2,
+                                              f.Values.PlayingTime);
+    }
+    ApplySettingsValues(true);
 
+    // A first start has no library file yet: nothing to load, nothing to report.
+    if (FMedienBib->AutoLoadMedienBib && !LoadSaveMedienBib(true)) {
+        if (FSplash) FSplash->hide();
+        Message(QMessageBox::Critical, QStringLiteral("Fehler beim Laden der Mediathek!"));
+    }
+    FillHistoryMenus();
+    PlayingLblTitelAnzeigen();
+    ApplyMenuStates();
+}
+
+void TForm1_SNV::ApplySettingsValues(bool allesLaden)
+{
+    const settings::TSettingsValues& v = FSettings->Values;
     SetAltGrEnabled(v.AltGrEnabled);
+    if (v.WindowState == 2)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
     SetShowSplashScreen(v.ShowSplashScreen);
-    SetHintergrundNr(v.HintColor);
     QFont font(v.FontName, v.FontSize);
     font.setItalic(v.FontItalic());
     font.setBold(v.FontBold());
-    SetProgramFont(font);
+    FFontColor = v.FontColor;
+    FProgramFont = font;
+    SetHintergrundNr(v.HintColor); // applies font and colours
 
     audio::TPlayer& p = *FPlayList->Player();
-    // A stored device that is no longer there leaves the path on the standard device.
+    // A stored device that is no longer there leaves the path on the device it has.
     if (v.MainDevice != int(FPlayList->MainDevice()) && FSoundcardsP->GetIndexByDevice(v.MainDevice) >= 0)
         FPlayList->SetMainDevice(uint32_t(v.MainDevice));
     if (v.HeadsetDevice != int(FPlayList->HeadsetDevice()) &&
@@ -65,27 +92,34 @@ void TForm1_SNV::LoadIni(const settings::TSettingsEnvironment& environment)
     p.SetMicrophoneFxHall(v.MicrophoneFxHall);
     FPlayList->SavePlayingTime = v.SavePlayingTime;
     FPlayList->AutoLoadPlaylist = v.AutoLoadPlaylist;
-
-    FNeuePlaylistS = f.PlaylistStart.NeuePlaylistS;
-    SetPlaylistFilename(v.PlaylistFilename);
-    if (f.PlaylistStart.Loaded) {
-        FillPlaylistAnzeige();
-        if (f.PlaylistStart.PrepareTitle)
-            FPlayList->RestorePlayingPosition(v.PlayingIndex1, v.PlayingIndex2, v.PlayingTime);
-    }
-    // Only now: in random play the remembered title would not be the one prepared.
+    // Only after the playlist: in random play the remembered title would not be the one prepared.
     FPlayList->SetPlayingRandom(v.PlayingRandom);
     FPlayList->SetPlayingShuffle(v.PlayingShuffle);
 
-    // A first start has no library file yet: nothing to load, nothing to report.
-    if (v.AutoLoadMedienBib && QFileInfo(v.BibFilename).isFile()) {
-        if (!FMedienBib->LoadFromFile(v.BibFilename)) {
-            if (FSplash) FSplash->hide();
-            Message(QMessageBox::Critical, QStringLiteral("Fehler beim Laden der Mediathek!"));
-        }
-        FillMedienBibAnzeige(0);
-    }
-    FillHistoryMenus();
+    FMedienBib->AutoLoadMedienBib = v.AutoLoadMedienBib;
+    FMedienBib->AutoSaveMedienBib = v.AutoSaveMedienBib;
+    if (allesLaden) FMedienBib->BibFilename = v.BibFilename;
+    FMedienBib->InitialDialogFolder = v.InitialDialogFolder;
+    OnSoundcardsMessage(1);
+    OnSoundcardsMessage(2);
+    StatusBarAktualisieren();
+}
+
+void TForm1_SNV::StandardeinstellungenWiederherstellen()
+{
+    if (!FSettings || !FPlayList) return;
+    if (Message(QMessageBox::Question, QString::fromUtf8(settings::StandardeinstellungenFrage),
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    // What a restore keeps (playlist, position, library file, histories) is taken as it is now.
+    CollectSettingsValues();
+    FSettings->StandardeinstellungenWiederherstellen();
+    ApplySettingsValues(false);
+    // Outputs in use take their device once more, so that they sound where the settings say.
+    audio::TPlayer& p = *FPlayList->Player();
+    if (p.MainPlayerStatus() == audio::psPlay) FPlayList->SetMainDevice(FPlayList->MainDevice());
+    if (p.HeadsetPlayerStatus() == audio::psPlay) FPlayList->SetHeadsetDevice(FPlayList->HeadsetDevice());
+    if (CBox_Mikrofon->isChecked()) FPlayList->SetMicrophoneDevice(FPlayList->MicrophoneDevice());
     PlayingLblTitelAnzeigen();
     ApplyMenuStates();
 }
@@ -93,6 +127,10 @@ void TForm1_SNV::LoadIni(const settings::TSettingsEnvironment& environment)
 void TForm1_SNV::FillHistoryMenus()
 {
     if (!FSettings) return;
+    settings::FillHistoryMenu(MM_MedienBib, FSettings->MB_History, settings::THistoryMenuKind::Mediathek,
+                              FMedienBib->UpdateStatus() == 0, [this](const QString& name) {
+                                  if (MedienBibOeffnen(name)) CB_MedienBib->setFocus(Qt::OtherFocusReason);
+                              });
     settings::FillHistoryMenu(MM_Playlist, FSettings->PL_History, settings::THistoryMenuKind::Playlist, true,
                               [this](const QString& name) {
                                   if (!QFileInfo(name).isFile())
@@ -110,16 +148,16 @@ void TForm1_SNV::AddPlaylistHistory(const QString& name)
     FillHistoryMenus();
 }
 
-bool TForm1_SNV::SaveIni()
+void TForm1_SNV::CollectSettingsValues()
 {
-    if (!FSettings || !FPlayList) return true;
     settings::TSettingsValues& v = FSettings->Values;
     v.AltGrEnabled = FAltGrEnabled;
     v.ShowSplashScreen = FShowSplashScreen;
-    v.WindowState = isMaximized() ? 2 : 0;
+    v.WindowState = isMaximized() ? 2 : isMinimized() ? 1 : 0;
     v.HintColor = HintergrundNr();
     v.FontName = FProgramFont.family();
     v.FontSize = FProgramFont.pointSize();
+    v.FontColor = FFontColor;
     v.SetFontStyle(FProgramFont.italic(), FProgramFont.bold());
 
     const audio::TPlayer& p = *FPlayList->Player();
@@ -145,10 +183,18 @@ bool TForm1_SNV::SaveIni()
     v.PlayingRandom = FPlayList->PlayingRandom();
     v.PlayingShuffle = FPlayList->PlayingShuffle();
 
-    QString error;
-    if (FSettings->SaveIni(&error)) return true;
-    Message(QMessageBox::Critical, QString::fromUtf8(settings::EinstellungenSpeichernFehler));
-    return false;
+    v.AutoLoadMedienBib = FMedienBib->AutoLoadMedienBib;
+    v.AutoSaveMedienBib = FMedienBib->AutoSaveMedienBib;
+    v.BibFilename = FMedienBib->BibFilename;
+    v.InitialDialogFolder = FMedienBib->InitialDialogFolder;
+}
+
+bool TForm1_SNV::SaveIni()
+{
+    if (!FSettings || !FPlayList) return true;
+    CollectSettingsValues();
+    // The caller decides whether a failure is shown (the close handler does).
+    return FSettings->SaveIni();
 }
 
 } // namespace sonavo::app

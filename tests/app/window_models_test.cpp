@@ -6,6 +6,8 @@
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
 #include "audio/player.h"
+#include "audiofile.h"
+#include "medienbib.h"
 #include "playlist.h"
 #include "settings/settings_file.h"
 
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -391,5 +394,176 @@ TEST_F(WindowModels, SettingsAtStartAndAtTheEnd)
     EXPECT_FALSE(stored.Values.PlayingRandom);
     EXPECT_TRUE(stored.Values.StopAfterTitle);
     stored.LoadIni(true, [](const QString&) { return std::optional<int>(3); });
+    EXPECT_EQ(stored.Values.PlaylistFilename, Folder.filePath(QStringLiteral("drei.m3u")));
+}
+
+namespace {
+
+// The three files as library entries, through the merge job as a scan would bring them.
+void FillLibrary(library::TMedienBib& bib, const QStringList& files)
+{
+    for (const QString& f : files) {
+        auto* entry = new library::TAudioFile;
+        entry->GetAudioData(f);
+        bib.AddToUpdateList(entry);
+    }
+    bib.NewFilesUpdate(false);
+}
+
+} // namespace
+
+TEST_F(WindowModels, LibraryFilesSortAndHistory)
+{
+    library::TMedienBib& bib = *Window->MedienBib();
+    settings::TSettingsEnvironment env;
+    env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
+    ASSERT_TRUE(QDir().mkpath(env.SettingsFolder));
+    Window->LoadIni(env);
+    FillLibrary(bib, Files);
+    ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && Window->CB_MedienBib->Count() == 3; }));
+    EXPECT_TRUE(bib.Changed());
+
+    // Saving under a new name makes it the library's file and heads the history.
+    Chosen = Folder.filePath(QStringLiteral("meine"));
+    ASSERT_TRUE(Trigger("MM_MB_Speichern"));
+    const QString saved = Chosen + QStringLiteral(".mbk");
+    EXPECT_TRUE(QFileInfo::exists(saved));
+    EXPECT_EQ(bib.BibFilename, saved);
+    EXPECT_EQ(Window->Settings()->MB_History[0], saved);
+
+    // The path order keeps the selected entry selected.
+    Window->CB_MedienBib->SetSelectedIndex(1);
+    const QString selected = bib.AudioListe(1)->Pfad();
+    ASSERT_TRUE(Trigger("MM_MB_Sort6"));
+    ASSERT_TRUE(WaitUntil([&] { return Window->CB_MedienBib->SelectedIndex() >= 0; }));
+    EXPECT_EQ(bib.AudioListe(Window->CB_MedienBib->SelectedIndex())->Pfad(), selected);
+    Window->MM_MB_Sortieren->aboutToShow();
+    EXPECT_TRUE(Window->Action(QStringLiteral("MM_MB_Sort6"))->isChecked());
+
+    // Emptying asks; Nein keeps the library.
+    Answer = QMessageBox::No;
+    ASSERT_TRUE(Trigger("MM_MB_Leeren"));
+    EXPECT_EQ(bib.Count(), 3);
+    Answer = QMessageBox::Yes;
+    ASSERT_TRUE(Trigger("MM_MB_Leeren"));
+    EXPECT_EQ(bib.Count(), 0);
+    EXPECT_EQ(Window->CB_MedienBib->Count(), 0);
+    EXPECT_TRUE(bib.Changed());
+
+    // Loading another file while the library has changes asks first; Abbrechen changes nothing.
+    Messages.clear();
+    Answer = QMessageBox::Cancel;
+    Chosen = saved;
+    ASSERT_TRUE(Trigger("MM_MB_Laden"));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Änderungen an der Mediathek speichern?"));
+    EXPECT_EQ(bib.Count(), 0);
+    Answer = QMessageBox::No;
+    ASSERT_TRUE(Trigger("MM_MB_Laden"));
+    ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && Window->CB_MedienBib->Count() == 3; }));
+    EXPECT_FALSE(bib.Changed());
+    EXPECT_EQ(Window->Lbl_AuswahlStatus->text(), QString());
+
+    // A history entry whose file is gone says so and stays in the menu.
+    const QString gone = Folder.filePath(QStringLiteral("weg.mbk"));
+    QFile::copy(saved, gone);
+    ASSERT_TRUE(Window->MedienBibOeffnen(gone));
+    ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0; }));
+    ASSERT_TRUE(QFile::remove(gone));
+    QAction* entry = nullptr;
+    for (QAction* a : Window->MM_MedienBib->actions())
+        if (a->objectName().startsWith(QStringLiteral("thistory")) && a->text().endsWith(gone)) entry = a;
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->text().startsWith(QStringLiteral("&1 ")));
+    Messages.clear();
+    entry->trigger();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Die Mediathek-Datei \"%1\" existiert nicht!").arg(gone));
+    EXPECT_EQ(Window->Settings()->MB_History[0], gone);
+    EXPECT_EQ(bib.Count(), 3);
+
+    // The library file and its name survive the end of the program; auto-save writes changes.
+    ASSERT_TRUE(Trigger("MM_E_AutoSaveMedienBib"));
+    bib.SetChanged(true);
+    bib.BibFilename = saved;
+    ASSERT_TRUE(QFile::remove(saved));
+    Window->close();
+    EXPECT_TRUE(QFileInfo::exists(saved));
+    settings::TSettingsFile stored(env);
+    stored.LoadIni(true);
+    EXPECT_EQ(stored.Values.BibFilename, saved);
+    EXPECT_TRUE(stored.Values.AutoSaveMedienBib);
+    EXPECT_EQ(stored.MB_History[0], gone);
+}
+
+TEST_F(WindowModels, DeviceMenusFollowTheDeviceLists)
+{
+    const auto items = [](QMenu* m) {
+        QStringList out;
+        for (QAction* a : m->actions())
+            out << a->text() + (a->isChecked() ? QStringLiteral(" *") : QString()) +
+                       (a->isEnabled() ? QString() : QStringLiteral(" -"));
+        return out;
+    };
+    EXPECT_EQ(items(Window->MM_E_Playlistausgabe),
+              QStringList({QStringLiteral("&1 Hauptausgabe *"), QStringLiteral("&2 Kopfhörer")}));
+    EXPECT_EQ(items(Window->MM_E_Mikrofoneingabe), QStringList({QStringLiteral("&1 Offline-Aufnahme *")}));
+
+    // Choosing an item moves the path to that device.
+    Window->MM_E_Headsetausgabe->actions().at(1)->trigger();
+    EXPECT_EQ(Playlist().HeadsetDevice(), 2u);
+    EXPECT_EQ(Playlist().MainDevice(), 1u);
+    EXPECT_EQ(items(Window->MM_E_Headsetausgabe),
+              QStringList({QStringLiteral("&1 Hauptausgabe"), QStringLiteral("&2 Kopfhörer *")}));
+}
+
+TEST_F(WindowModels, RestoringDefaultsKeepsPlaylistAndPosition)
+{
+    settings::TSettingsEnvironment env;
+    env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
+    ASSERT_TRUE(QDir().mkpath(env.SettingsFolder));
+    QFile ini(env.SettingsFolder + QStringLiteral("Sonavo.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    // Red text (stored as 0x00BBGGRR), a maximised window, a chosen effect.
+    ini.write("[MainForm]\r\nFontColor=255\r\nWindowState=2\r\nEffekteLastIndex=4\r\n"
+              "[Player]\r\nMainVolume=30\r\n");
+    ini.close();
+    Window->LoadIni(env);
+    EXPECT_EQ(Window->FontColor(), 255);
+    EXPECT_EQ(Window->Lbl_PlaylistStatus->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    EXPECT_TRUE(Window->windowState() & Qt::WindowMaximized);
+    EXPECT_EQ(Window->Tb_Playlist->value(), 30);
+
+    ASSERT_TRUE(Trigger("MM_PL_Laden"));
+    ASSERT_TRUE(Trigger("MM_S_PlayPause"));
+    Render(1.0);
+    ASSERT_TRUE(Trigger("MM_E_Zufall"));
+    ASSERT_TRUE(Trigger("MM_E_Slidemodus"));
+    const QString title = Window->windowTitle();
+
+    Answer = QMessageBox::No;
+    ASSERT_TRUE(Trigger("MM_E_Standardeinstellungen"));
+    EXPECT_TRUE(Playlist().PlayingRandom());
+    EXPECT_EQ(Window->Tb_Playlist->value(), 30);
+
+    Messages.clear();
+    Answer = QMessageBox::Yes;
+    ASSERT_TRUE(Trigger("MM_E_Standardeinstellungen"));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].Text,
+              QStringLiteral("Sollen alle Einstellungen auf Standardwerte zurückgesetzt werden?"));
+    EXPECT_EQ(Window->Tb_Playlist->value(), 80);
+    EXPECT_NEAR(Player().MainVolume(), 80.0, 0.5);
+    EXPECT_FALSE(Playlist().PlayingRandom());
+    EXPECT_TRUE(Player().Slidemodus());
+    EXPECT_EQ(Window->FontColor(), settings::clWindowText);
+    // The playlist plays on from where it was.
+    EXPECT_EQ(Playlist().Count(), 3);
+    EXPECT_EQ(Window->windowTitle(), title);
+    EXPECT_EQ(Player().MainPlayerStatus(), audio::psPlay);
+    settings::TSettingsFile stored(env);
+    stored.LoadIni(true, [](const QString&) { return std::optional<int>(3); });
+    EXPECT_EQ(stored.Values.MainVolume, 80);
+    EXPECT_EQ(stored.Values.EffekteLastIndex, 4);
     EXPECT_EQ(stored.Values.PlaylistFilename, Folder.filePath(QStringLiteral("drei.m3u")));
 }

@@ -1,0 +1,291 @@
+// The main window's library side: opening and saving library files, the sort menu, emptying the
+// library, the library history menu, and the messages of the library jobs and the device lists.
+#include "list_selector.h"
+#include "main_window.h"
+
+#include "audio/soundcards.h"
+#include "medienbib.h"
+#include "playlist.h"
+#include "settings/settings_file.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+
+namespace sonavo::app {
+
+namespace {
+
+const QString kLibraryOpenFilter = QStringLiteral("Mediathek (*.mbk);;Alle Dateien (*)");
+const QString kLibrarySaveFilter = QStringLiteral("Mediathek (*.mbk)");
+
+QString FolderOf(const QString& file)
+{
+    if (file.isEmpty()) return {};
+    return QFileInfo(file).path() + QLatin1Char('/');
+}
+
+} // namespace
+
+void TForm1_SNV::ConnectLibraryCommands()
+{
+    connect(
+        FMedienBib.get(), &library::TMedienBib::JobMessage, this,
+        [this](int message, int code, const QVariant& param) { OnMedienBibMessage(message, code, param); });
+
+    connect(Action(QStringLiteral("MM_MB_Laden")), &QAction::triggered, this, [this] {
+        MerkActiveControl = FLastFocus;
+        const QString name = Dialogs.OpenFile(QStringLiteral("Lade Mediathek"), kLibraryOpenFilter,
+                                              FolderOf(FMedienBib->BibFilename));
+        bool ok = false;
+        if (!name.isEmpty()) ok = MedienBibOeffnen(name);
+        SetActiveControl();
+        if (ok) CB_MedienBib->setFocus(Qt::OtherFocusReason);
+    });
+    connect(Action(QStringLiteral("MM_MB_Speichern")), &QAction::triggered, this, [this] {
+        MerkActiveControl = FLastFocus;
+        MedienBibSpeichernUnter();
+        SetActiveControl();
+    });
+    connect(Action(QStringLiteral("MM_MB_Leeren")), &QAction::triggered, this, &TForm1_SNV::MedienBibLeeren);
+    for (int setting = 1; setting <= 6; ++setting)
+        connect(Action(QStringLiteral("MM_MB_Sort%1").arg(setting)), &QAction::triggered, this,
+                [this, setting] { OnSortMenuChosen(setting); });
+    connect(MM_MB_Sortieren, &QMenu::aboutToShow, this, &TForm1_SNV::CheckSortMenu);
+    connect(MM_MedienBib, &QMenu::aboutToShow, this,
+            [this] { settings::SetHistoryItemsEnabled(MM_MedienBib, FMedienBib->UpdateStatus() == 0); });
+}
+
+// ---- library files ----
+
+bool TForm1_SNV::LoadSaveMedienBib(bool laden)
+{
+    library::TMedienBib& bib = *FMedienBib;
+    if (laden) {
+        if (!QFileInfo(bib.BibFilename).isFile()) return true;
+        if (!bib.LoadFromFile(bib.BibFilename)) return false;
+        AddMedienBibHistory(bib.BibFilename);
+        return true;
+    }
+    if (!bib.Changed()) return true;
+    const library::TSaveResult r = bib.SaveToFile(bib.BibFilename);
+    if (r.SkippedEntries > 0) Message(QMessageBox::Critical, QStringLiteral("Mediathek-Fehler!"));
+    return r.Ok;
+}
+
+bool TForm1_SNV::MedienBibOeffnen(const QString& filename)
+{
+    library::TMedienBib& bib = *FMedienBib;
+    if (!QFileInfo(filename).isFile()) {
+        Message(QMessageBox::Critical, settings::MediathekExistiertNichtText(filename));
+        return false;
+    }
+    if (bib.Changed()) {
+        switch (Message(QMessageBox::Question, QStringLiteral("Änderungen an der Mediathek speichern?"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+        case QMessageBox::Yes: {
+            const library::TSaveResult r = bib.SaveToFile(bib.BibFilename);
+            if (r.SkippedEntries > 0) Message(QMessageBox::Critical, QStringLiteral("Mediathek-Fehler!"));
+            if (!r.Ok) {
+                Message(QMessageBox::Critical,
+                        QStringLiteral("Die Mediathek \"%1\" konnte nicht gespeichert werden!")
+                            .arg(QFileInfo(bib.BibFilename).fileName()));
+                return false;
+            }
+            break;
+        }
+        case QMessageBox::No:
+            break;
+        default:
+            return false;
+        }
+    }
+    bib.Clear();
+    CB_MedienBib->Refill(0, {}, -1);
+    SetTextIfDifferent(Lbl_MedienBibStatus, QStringLiteral("Lade Mediathek..."));
+    if (!bib.LoadFromFile(filename)) {
+        MbPlLblStatusAnzeigen(true);
+        Message(QMessageBox::Critical,
+                QStringLiteral("Die Mediathek \"%1\" konnte nicht geladen werden!").arg(filename));
+        return false;
+    }
+    // The merge job fills the selector when it is done.
+    bib.BibFilename = filename;
+    AddMedienBibHistory(filename);
+    return true;
+}
+
+bool TForm1_SNV::MedienBibSpeichernUnter()
+{
+    library::TMedienBib& bib = *FMedienBib;
+    QString name = Dialogs.SaveFile(QStringLiteral("Speichere Mediathek"), kLibrarySaveFilter,
+                                    bib.BibFilename.isEmpty() ? FProgramFolder : bib.BibFilename);
+    if (name.isEmpty()) return false;
+    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".mbk");
+    const library::TSaveResult r = bib.SaveToFile(name);
+    if (r.SkippedEntries > 0) Message(QMessageBox::Critical, QStringLiteral("Mediathek-Fehler!"));
+    if (!r.Ok) {
+        Message(QMessageBox::Critical,
+                QStringLiteral("Die Mediathek \"%1\" konnte nicht gespeichert werden!").arg(name));
+        return false;
+    }
+    bib.BibFilename = name;
+    AddMedienBibHistory(name);
+    return true;
+}
+
+void TForm1_SNV::MedienBibLeeren()
+{
+    if (FMedienBib->UpdateStatus() != 0) {
+        Message(QMessageBox::Warning, QStringLiteral("Computer wird gerade durchsucht!"));
+        return;
+    }
+    if (Message(QMessageBox::Question, QStringLiteral("Soll die Mediathek wirklich geleert werden?"),
+                QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    FMedienBib->Clear();
+    FMedienBib->SetChanged(true);
+    CB_MedienBib->Refill(0, {}, -1);
+    MbPlLblStatusAnzeigen(true);
+    ApplyMenuStates();
+}
+
+void TForm1_SNV::AddMedienBibHistory(const QString& name)
+{
+    if (!FSettings) return;
+    FSettings->MB_History.AddString(name);
+    FillHistoryMenus();
+}
+
+// ---- sort menu ----
+
+void TForm1_SNV::CheckSortMenu()
+{
+    const library::TAudioFileStringIndex key1 = library::TMedienBib::SortArray(1);
+    const library::TAudioFileStringIndex key2 = library::TMedienBib::SortArray(2);
+    int current = 6; // any pair not in the menu counts as the path order
+    for (int setting = 1; setting <= 5; ++setting) {
+        const library::TSortSetting keys = library::SortSettingKeys(setting);
+        if (keys.Key1 == key1 && keys.Key2 == key2) current = setting;
+    }
+    Action(QStringLiteral("MM_MB_Sort%1").arg(current))->setChecked(true);
+}
+
+void TForm1_SNV::OnSortMenuChosen(int setting)
+{
+    const library::TSortSetting keys = library::SortSettingKeys(setting);
+    if (keys.Key1 == library::TMedienBib::SortArray(1) && keys.Key2 == library::TMedienBib::SortArray(2))
+        return;
+    library::TMedienBib::SetSortSetting(setting);
+    const int row = CB_MedienBib->SelectedIndex();
+    const QString pfad =
+        row >= 0 && row < FMedienBib->Count() ? FMedienBib->AudioListe(row)->Pfad() : QString();
+    // Re-sorting answers with a refill that selects the same entry at its new place.
+    FMedienBib->RebuildArtistList(pfad);
+}
+
+// ---- messages ----
+
+void TForm1_SNV::SetAuswahlStatus(const QString& text)
+{
+    SetTextIfDifferent(Lbl_AuswahlStatus, text);
+}
+
+int TForm1_SNV::OnMedienBibMessage(int message, int code, const QVariant& param)
+{
+    if (FClosing) return 1;
+    if (message == library::WM_PLAYLIST) return 0;
+    if (message != library::WM_MEDIENBIB) return 0;
+    switch (code) {
+    case 2:
+        SetAuswahlStatus(QStringLiteral("Mediathek wird vorbereitet..."));
+        return 0;
+    case 3:
+        SetAuswahlStatus(QStringLiteral("Mediathek fast fertig..."));
+        return 0;
+    case 5:
+        SetAuswahlStatus(QString());
+        MbPlLblStatusAnzeigen(true);
+        return 0;
+    case 8:
+        SetAuswahlStatus(QStringLiteral("Fülle Mediathek..."));
+        FillMedienBibAnzeige(std::max(0, param.toInt()));
+        SetAuswahlStatus(QString());
+        MbPlLblStatusAnzeigen(true);
+        return 0;
+    case 9: {
+        const int row = param.toInt();
+        if (row < 0) return 0;
+        // The entry is already gone from the library: the selector shows the list as it is now.
+        const int selected = CB_MedienBib->SelectedIndex();
+        const int count = FMedienBib->Count();
+        CB_MedienBib->Refill(count, FSources.LibraryRow, count == 0 ? -1 : std::min(selected, count - 1));
+        MbPlLblStatusAnzeigen(true);
+        return 0;
+    }
+    case 100:
+        ApplyMenuStates();
+        settings::SetHistoryItemsEnabled(MM_MedienBib, param.toInt() == 0);
+        if (param.toInt() == 0 && FMedienBib->NewDrivesNotificationCount > 0) OnVolumeArrived();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void TForm1_SNV::OnVolumeArrived()
+{
+    if (FClosing || !FMedienBib) return;
+    switch (FMedienBib->NewConnectedDrive()) {
+    case library::TDriveCheck::Failed:
+        Message(QMessageBox::Critical,
+                QStringLiteral("Laufwerke der Mediathek konnten nicht geändert werden!"));
+        [[fallthrough]];
+    case library::TDriveCheck::Changed:
+        // Paths changed their root: the selector shows the new lines.
+        FillMedienBibAnzeige(std::max(0, CB_MedienBib->SelectedIndex()));
+        break;
+    default:
+        break;
+    }
+}
+
+int TForm1_SNV::OnSoundcardsMessage(int wParam)
+{
+    if (FClosing) return 1;
+    if (!FPlayList) return 0;
+    const auto names = [](const audio::TSoundcards& list) {
+        QStringList out;
+        for (int i = 0; i < list.Count(); ++i)
+            out << QString::fromStdString(list.GetDevice(i).DeviceInfo.name);
+        return out;
+    };
+    if (wParam == 1) {
+        const QStringList playback = names(*FSoundcardsP);
+        RebuildDeviceMenu(1, playback, FSoundcardsP->GetIndexByDevice(int(FPlayList->MainDevice())));
+        RebuildDeviceMenu(2, playback, FSoundcardsP->GetIndexByDevice(int(FPlayList->HeadsetDevice())));
+    } else if (wParam == 2) {
+        RebuildDeviceMenu(3, names(*FSoundcardsR),
+                          FSoundcardsR->GetIndexByDevice(int(FPlayList->MicrophoneDevice())));
+    }
+    return 0;
+}
+
+void TForm1_SNV::ChooseDevice(int path, int listPosition)
+{
+    const audio::TSoundcards& list = path == 3 ? *FSoundcardsR : *FSoundcardsP;
+    if (listPosition < 0 || listPosition >= list.Count()) return;
+    const auto device = uint32_t(list.GetDevice(listPosition).Device);
+    if (path == 1)
+        FPlayList->SetMainDevice(device);
+    else if (path == 2)
+        FPlayList->SetHeadsetDevice(device);
+    else
+        FPlayList->SetMicrophoneDevice(device);
+    PlayingLblTitelAnzeigen();
+    ApplyMenuStates();
+}
+
+} // namespace sonavo::app
