@@ -2,12 +2,15 @@
 
 #include "layout.h"
 
+#include <QAccessible>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTimer>
 
 namespace sonavo::app {
 
@@ -49,6 +52,7 @@ THintergrundForm::THintergrundForm(QWidget* owner, int btnWidth, int rand)
     setObjectName(QStringLiteral("THintergrundForm"));
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->installEventFilter(this);
     Button1 = new QPushButton(this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setDefault(true);
@@ -153,6 +157,24 @@ void THintergrundForm::showEvent(QShowEvent* event)
         MerkItemIndex = HintergrundNr();
         ListBox1->setFocus();
     }
+}
+
+bool THintergrundForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ListBox1 && event->type() == QEvent::FocusIn) {
+        // Screen readers name the list on entry but not its chosen colour: the current item is
+        // reported as focused once the list has the focus (and the dialog is the active window).
+        QPointer<QListWidget> list(ListBox1);
+        QTimer::singleShot(0, this, [list] {
+            if (!list || !list->hasFocus() || !QAccessible::isActive()) return;
+            QAccessibleInterface* view = QAccessible::queryAccessibleInterface(list);
+            if (QAccessibleInterface* item = view ? view->child(list->currentRow()) : nullptr) {
+                QAccessibleEvent focus(item, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void THintergrundForm::Cancelled()

@@ -4,6 +4,7 @@
 #include "layout.h"
 #include "list_selector.h"
 #include "platform/program_instance.h"
+#include "screen_reader_notice.h"
 #include "splash_screen.h"
 
 #include "audio/player.h"
@@ -148,6 +149,11 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, audio::engine::Engine* engi
     TimerStatusBar.setSingleShot(true);
     TimerStatusBar.setInterval(250);
     connect(&TimerStatusBar, &QTimer::timeout, this, &TForm1_SNV::StatusBarAktualisieren);
+    FTitelAnsage.setSingleShot(true);
+    FTitelAnsage.setInterval(120);
+    connect(&FTitelAnsage, &QTimer::timeout, this, [this] {
+        if (Lbl_Titel->hasFocus() && !FScreenReaderEchoes) NotifyScreenReader(Lbl_Titel, Lbl_Titel->text());
+    });
     TimerSplashScreenShowCounter.setObjectName(QStringLiteral("TimerSplashScreenShowCounter"));
     TimerSplashScreenShowCounter.setSingleShot(true);
     TimerSplashScreenShowCounter.setInterval(10);
@@ -734,6 +740,10 @@ bool TForm1_SNV::eventFilter(QObject* watched, QEvent* event)
         return false;
     }
 
+    if (!key->isAutoRepeat() && key->key() != Qt::Key_Shift && key->key() != Qt::Key_Control &&
+        key->key() != Qt::Key_Alt && key->key() != Qt::Key_AltGr && key->key() != Qt::Key_Meta)
+        FScreenReaderEchoes = ScreenReaderReadsChangeAfter(key->key(), key->modifiers());
+
     // Push-to-talk: AltGr, or Ctrl and Alt held together.
     const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
     const bool altGr = key->key() == Qt::Key_AltGr ||
@@ -802,8 +812,11 @@ void TForm1_SNV::ShowContextMenu(QWidget* control, const QPoint& globalPos)
 void TForm1_SNV::SetActiveControl()
 {
     QWidget* w = MerkActiveControl;
-    if (w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus)
+    if (w && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) {
+        // Without this the focus would land in a window that is not active, and nobody hears it.
+        activateWindow();
         w->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // ---- status texts ----
@@ -823,6 +836,14 @@ void TForm1_SNV::PlayingLblTitelAnzeigen()
         Lbl_Titel->setText(text);
         Lbl_Titel->setCursorPosition(0);
         if (FInTray) SetTrayHint();
+        const QString announced = TitleLineText(TitleLineWithoutPosition(in));
+        // A new title or state is said once; the running position only shows. After some keys the
+        // screen reader reads the changed line by itself, then it is not said twice.
+        if (announced != FTitelAngesagt) {
+            FTitelAngesagt = announced;
+            // A skip passes through "stopped" on its way: only the state it settles in is said.
+            FTitelAnsage.start();
+        }
     }
 }
 

@@ -296,6 +296,9 @@ private:
 
     QString FProgramFolder;
     QString FPlaylistFilename;
+    QString FTitelAngesagt;
+    QTimer FTitelAnsage;
+    bool FScreenReaderEchoes = false; // the last key makes Orca read a changed line itself
     TWindowSources FSources;
     TCloseActions FCloseActions;
     TAskFunction FAsk;

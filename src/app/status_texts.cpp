@@ -86,6 +86,12 @@ QString TitleLineText(const TTitleLineInput& in)
     return QStringLiteral("%1 | (%2%3 - %4/%5%6)").arg(n, e, DurationText(in.Entry.LengthSeconds), p, c, s);
 }
 
+TTitleLineInput TitleLineWithoutPosition(TTitleLineInput in)
+{
+    in.PositionSeconds = 0;
+    return in;
+}
+
 bool TitleTimerRuns(int playlistStatus)
 {
     return playlistStatus == plsPlay || playlistStatus == plsErrFile;

@@ -51,6 +51,8 @@ struct TTitleLineInput
 // Name part of the title line for one entry ("Artist | Title [Album] [1999]").
 QString TitleNameText(const TTitleEntry& entry);
 QString TitleLineText(const TTitleLineInput& input);
+// The same title line without the playing position: what changes when a title or its state does.
+TTitleLineInput TitleLineWithoutPosition(TTitleLineInput input);
 // Title timer runs only while playing or in error; 700 ms in the tray, else 200 ms.
 bool TitleTimerRuns(int playlistStatus);
 int TitleTimerInterval(bool inTray);
