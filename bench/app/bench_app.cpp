@@ -214,7 +214,11 @@ void StartArgs(benchmark::internal::Benchmark* b)
         ->UseRealTime()
         ->Unit(benchmark::kMillisecond);
 }
-BENCHMARK_CAPTURE(BM_Start, WindowShown, TStartEnd::WindowShown)->Apply(StartArgs);
+// The two halves of the big case alone: where the time to the window goes.
+BENCHMARK_CAPTURE(BM_Start, WindowShown, TStartEnd::WindowShown)
+    ->Apply(StartArgs)
+    ->Args({100000, 0})
+    ->Args({0, 1000});
 BENCHMARK_CAPTURE(BM_Start, LibraryIdle, TStartEnd::LibraryIdle)->Apply(StartArgs);
 BENCHMARK_CAPTURE(BM_Start, SelectorFilled, TStartEnd::SelectorFilled)->Apply(StartArgs);
 
