@@ -10,6 +10,7 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, sys.argv[1])
 import atspi_dump as ad  # noqa: E402
@@ -24,6 +25,11 @@ SWITCHES = {  # menu item: (section, key) in Sonavo.ini
 VOLUME = "Playlist-Lautstärke"
 
 failures = []
+began = time.monotonic()
+
+
+def log(*args):
+    print(f"{time.monotonic() - began:6.1f} s", *args, flush=True)
 
 
 def check(condition, message):
@@ -34,10 +40,12 @@ def check(condition, message):
 
 
 def start(program, env):
+    log("start")
     process = subprocess.Popen([program], env=env)
     # A first start shows the start picture for three seconds before the window.
     app = ad.wait_for_app("Sonavo", 60)
     window = ad.wait_for_window(app, CAPTION, 60)
+    log("window shown")
     return process, app, window
 
 
@@ -90,7 +98,9 @@ def quit_program(process, app, window, fixtures):
         "bar = pyatspi.findDescendant(w, lambda a: a.getRoleName() == 'menu bar');"
         "item = pyatspi.findDescendant(bar, lambda a: a.getRoleName().endswith('menu item') and a.name == 'Beenden');"
         "item.queryAction().doAction(0)", fixtures, CAPTION])
+    log("Beenden")
     ended = ad.wait_until(lambda: process.poll() is not None, 30)
+    log("ended" if ended else "still running")
     if not ended:
         check(False, "the program did not end on Beenden; windows besides the main window:\n" +
               "\n".join(dialogs(app)))
@@ -125,7 +135,7 @@ def main(fixtures, program):
     try:
         before = switch_states(window)
         old_volume = volume(window)
-        print("first start:", before, "volume", old_volume)
+        log("first start:", before, "volume", old_volume)
         new_volume = 37.0 if old_volume != 37.0 else 63.0
         bar = accessible(window, "menu bar")
         for name in SWITCHES:
@@ -153,7 +163,7 @@ def main(fixtures, program):
     process, app, window = start(program, env)
     try:
         after = ad.wait_until(lambda: switch_states(window), 10)
-        print("second start:", after, "volume", volume(window))
+        log("second start:", after, "volume", volume(window))
         check(after == expected, f"switches after the restart: {after}, expected {expected}")
         check(volume(window) == new_volume, f"volume after the restart: {volume(window)}, expected {new_volume}")
         quit_program(process, app, window, fixtures)
