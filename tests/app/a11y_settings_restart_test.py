@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Settings survive a restart of the real program (run inside with-xvfb-atspi): a first start without a
-settings file, three settings menu switches and the playlist volume changed over AT-SPI, "Beenden",
-the values in Sonavo.ini, and a second start that shows them again.
+settings file (with the start picture), three settings menu switches and the playlist volume changed
+over AT-SPI, "Beenden", the values in Sonavo.ini, and a second start that shows them again (and no
+start picture).
 
   a11y_settings_restart_test.py FIXTURES PROGRAM
 """
@@ -17,6 +18,7 @@ import atspi_dump as ad  # noqa: E402
 import pyatspi  # noqa: E402
 
 CAPTION = "sonavo.m3u - Sonavo V1.02"
+SPLASH = "Sonavo V1.02"
 SWITCHES = {  # menu item: (section, key) in Sonavo.ini
     "Zufällige Wiedergabe": ("Playlist", "PlayingRandom"),
     "Slidemodus": ("Player", "Slidemodus"),
@@ -39,12 +41,27 @@ def check(condition, message):
     return condition
 
 
-def start(program, env):
+def splash_showing(app):
+    """Whether the start picture (a window named like the program, without the file name) is up."""
+    for i in range(app.childCount):
+        child = app.getChildAtIndex(i)
+        if child is not None and child.name == SPLASH and child.getState().contains(pyatspi.STATE_SHOWING):
+            return True
+    return False
+
+
+def start(program, env, splash):
+    """Starts PROGRAM and waits for its window; SPLASH: whether the start picture must be shown
+    (None: not checked, as the picture is not beside the program)."""
     log("start")
     process = subprocess.Popen([program], env=env)
-    # A first start shows the start picture for three seconds before the window.
     app = ad.wait_for_app("Sonavo", 60)
+    if splash:
+        # It stays up for three seconds, the window appears below it.
+        check(ad.wait_until(lambda: splash_showing(app), 30), "the start picture is shown")
     window = ad.wait_for_window(app, CAPTION, 60)
+    if splash is False:
+        check(not splash_showing(app), "no start picture is shown")
     log("window shown")
     return process, app, window
 
@@ -130,8 +147,12 @@ def main(fixtures, program):
     config = tempfile.mkdtemp(prefix="settings-", dir=os.environ.get("WITH_XVFB_DIR"))
     env = dict(os.environ, XDG_CONFIG_HOME=config)
     ini = os.path.join(config, "Sonavo", "Sonavo.ini")
+    picture = os.path.isfile(os.path.join(os.path.dirname(program), "Sonavo.ss"))
+    if not picture:
+        print("note: no Sonavo.ss beside the program; the start picture is not checked")
 
-    process, app, window = start(program, env)
+    # A first start shows the start picture (the default).
+    process, app, window = start(program, env, True if picture else None)
     try:
         before = switch_states(window)
         old_volume = volume(window)
@@ -160,7 +181,7 @@ def main(fixtures, program):
         stored = values.get("Player", {}).get("MainVolume")
         check(stored == str(int(new_volume)), f"[Player] MainVolume={stored!r}, expected {int(new_volume)}")
 
-    process, app, window = start(program, env)
+    process, app, window = start(program, env, False if picture else None)
     try:
         after = ad.wait_until(lambda: switch_states(window), 10)
         log("second start:", after, "volume", volume(window))
