@@ -1,35 +1,248 @@
-// Main window timings: creating and showing the window, and refilling the library selector with a
-// million rows (goals: under 1.5 s to the shown window, under 0.5 s for the refill).
+// Main window timings: the start with a library and a playlist to load (the settings file names both),
+// creating and showing the bare window, and refilling the library selector with a million rows
+// (goals: under 1.5 s to the shown window, under 0.5 s for the refill).
 #include "list_selector.h"
 #include "main_window.h"
+#include "program_formats.h"
+
+#include "audio/engine/backend.h"
+#include "audio/engine/engine.h"
+#include "audiofile.h"
+#include "engine_duration_probe.h"
+#include "medienbib.h"
+#include "playlist.h"
+#include "settings/settings_file.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <benchmark/benchmark.h>
 
+#include <map>
+#include <memory>
+#include <string>
+
+using namespace sonavo;
+
 namespace {
+
+QTemporaryDir& WorkDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// A collection as people have them: artists with albums of a dozen titles, some names with umlauts.
+// The files need not exist: the library file is all the start reads of them.
+bool WriteLibrary(const QString& fileName, const QString& root, int count)
+{
+    static const char* const words[] = {"Love", "Night", "Rain",  "Fire",  "Dream", "Road", "Heart", "Light",
+                                        "Song", "Time",  "River", "Stone", "Blue",  "Gold", "Wind",  "Star"};
+    static const char* const special[] = {"Ärzte", "Björk", "Motörhead", "Sigur Rós", "Céline", "Mötley"};
+    QRandomGenerator rng(4711);
+    library::TMedienBib bib;
+    int i = 0;
+    for (int a = 0; i < count; ++a) {
+        const QString artist = (a % 10 == 0 ? QString::fromUtf8(special[a % 6]) + u' ' : QString()) +
+                               QStringLiteral("%1 %2 %3").arg(words[a % 16], words[(a / 16) % 16]).arg(a);
+        for (int b = 0; b < 3 && i < count; ++b) {
+            const QString album =
+                QStringLiteral("%1 of %2").arg(words[(a + b) % 16], words[(a * 7 + b) % 16]);
+            for (int t = 1; t <= 12 && i < count; ++t, ++i) {
+                const QString title =
+                    QStringLiteral("%1 %2 %3").arg(words[rng.bounded(16)], words[rng.bounded(16)]).arg(t);
+                auto* f = new library::TAudioFile;
+                f->SetPfad(root + artist + u'/' + album + u'/' +
+                           QStringLiteral("%1 %2.mp3").arg(t, 2, 10, QChar(u'0')).arg(title));
+                f->SetArtist(artist);
+                f->SetTitel(title);
+                f->SetAlbum(album);
+                f->SetYear(QString::number(1960 + a % 60));
+                f->SetGenre(a % 5 ? QStringLiteral("Rock") : QStringLiteral("Synthwave"));
+                f->SetDauer(int(120 + rng.bounded(300)));
+                f->SetSize(int(3000000 + rng.bounded(5000000)));
+                f->SetFileAge(40000.0 + rng.bounded(5000) + 0.5);
+                f->UpdateAudioDataString();
+                bib.AddToUpdateList(f);
+            }
+        }
+    }
+    bib.NewFilesUpdate(false);
+    bib.WaitForJob();
+    return bib.Count() == count && bib.SaveToFile(fileName).Ok;
+}
+
+// A playlist of `count` real files (copies of one short tagged MP3): the start reads their tags.
+bool WritePlaylist(const QString& fileName, const QString& folder, int count)
+{
+    const QString sample = folder + QStringLiteral("/sample.mp3");
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:duration=2"), QStringLiteral("-c:a"),
+                  QStringLiteral("libmp3lame"), QStringLiteral("-metadata"),
+                  QStringLiteral("artist=Interpret"), QStringLiteral("-metadata"),
+                  QStringLiteral("title=Lied"), sample});
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
+        ffmpeg.exitCode() != 0)
+        return false;
+    QByteArray m3u("#EXTM3U\r\n");
+    for (int i = 0; i < count; ++i) {
+        const QString path = folder + QStringLiteral("/%1 Lied.mp3").arg(i + 1, 4, 10, QChar(u'0'));
+        if (!QFile::copy(sample, path)) return false;
+        m3u += QStringLiteral("#EXTINF:2,Interpret - Lied %1\r\n%2\r\n").arg(i + 1).arg(path).toUtf8();
+    }
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(m3u) == m3u.size();
+}
+
+// A settings folder whose Sonavo.ini names a library of `libraryCount` entries and a playlist of
+// `playlistCount` titles, both loaded at start; no start picture. Made once per pair of counts.
+QString SettingsFolder(int libraryCount, int playlistCount)
+{
+    static std::map<std::pair<int, int>, QString> made;
+    auto& folder = made[{libraryCount, playlistCount}];
+    if (!folder.isEmpty()) return folder;
+    const QString base =
+        WorkDir().path() + QStringLiteral("/start-%1-%2").arg(libraryCount).arg(playlistCount);
+    const QString music = base + QStringLiteral("/Musik");
+    if (!QDir().mkpath(music) || !QDir().mkpath(base + QStringLiteral("/Sonavo"))) return {};
+    const QString bib = base + QStringLiteral("/Sonavo/Sonavo.mbk");
+    const QString m3u = base + QStringLiteral("/Sonavo/Party.m3u");
+    if (!WriteLibrary(bib, music + u'/', libraryCount) || !WritePlaylist(m3u, music, playlistCount))
+        return {};
+    QFile ini(base + QStringLiteral("/Sonavo/Sonavo.ini"));
+    if (!ini.open(QIODevice::WriteOnly)) return {};
+    ini.write(QStringLiteral("[MainForm]\r\nShowSplashScreen=0\r\n"
+                             "[Playlist]\r\nAutoLoadPlaylist=1\r\nPlaylistFilename=%1\r\nPlayingIndex1=0\r\n"
+                             "[MedienBib]\r\nAutoLoadMedienBib=1\r\nBibFilename=%2\r\n")
+                  .arg(m3u, bib)
+                  .toUtf8());
+    folder = base + QStringLiteral("/Sonavo/");
+    return folder;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, qint64 limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+enum class TStartEnd
+{
+    WindowShown,    // the main window is on the screen
+    LibraryIdle,    // and the library's merge is done with every entry
+    SelectorFilled, // and the library selector shows them
+};
+
+// The program's start as main() does it, on the engine's offline device: window with its objects,
+// settings (loading the playlist and the library), first show.
+void BM_Start(benchmark::State& state, TStartEnd end)
+{
+    const int libraryCount = int(state.range(0));
+    const int playlistCount = int(state.range(1));
+    const QString settings = SettingsFolder(libraryCount, playlistCount);
+    if (settings.isEmpty()) {
+        state.SkipWithError("could not make the library, playlist and settings files (is ffmpeg there?)");
+        return;
+    }
+    QString message;
+    int selectorRows = 0;
+    for (auto _ : state) {
+        auto engine =
+            std::make_unique<audio::engine::Engine>(std::make_unique<audio::engine::OfflineBackend>());
+        auto window = std::make_unique<app::TForm1_SNV>(WorkDir().path(), engine.get());
+        window->Dialogs.Message = [&message](QMessageBox::Icon, const QString& text,
+                                             QMessageBox::StandardButtons) {
+            message = text;
+            return QMessageBox::Ok;
+        };
+        settings::TSettingsEnvironment env;
+        env.SettingsFolder = settings;
+        window->LoadIni(env);
+        window->show();
+        bool reached =
+            WaitUntil([&] { return window->windowHandle() && window->windowHandle()->isExposed(); }, 60000);
+        library::TMedienBib& bib = *window->MedienBib();
+        if (reached && end != TStartEnd::WindowShown)
+            reached =
+                WaitUntil([&] { return bib.UpdateStatus() == 0 && bib.Count() == libraryCount; }, 120000);
+        if (reached && end == TStartEnd::SelectorFilled)
+            reached = WaitUntil([&] { return window->CB_MedienBib->Count() == libraryCount; }, 5000);
+        state.PauseTiming();
+        selectorRows = window->CB_MedienBib->Count();
+        std::string error;
+        if (window->PlayList()->Count() != playlistCount)
+            error = "the playlist was not loaded";
+        else if (!message.isEmpty())
+            error = message.toStdString();
+        else if (!reached)
+            error = end == TStartEnd::SelectorFilled && bib.Count() == libraryCount
+                        ? "the library selector was not filled after the library's merge"
+                        : "the end point was not reached within its limit";
+        bib.WaitForJob();
+        window.reset();
+        engine.reset();
+        state.ResumeTiming();
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+    }
+    state.counters["selector_rows"] = selectorRows;
+    if (end == TStartEnd::WindowShown) state.SetLabel("goal: < 1.5 s");
+}
+
+void StartArgs(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"library", "playlist"})
+        ->Args({1000, 10})
+        ->Args({100000, 1000})
+        ->Iterations(3)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+// The two halves of the big case alone: where the time to the window goes.
+BENCHMARK_CAPTURE(BM_Start, WindowShown, TStartEnd::WindowShown)
+    ->Apply(StartArgs)
+    ->Args({100000, 0})
+    ->Args({0, 1000});
+BENCHMARK_CAPTURE(BM_Start, LibraryIdle, TStartEnd::LibraryIdle)->Apply(StartArgs);
+BENCHMARK_CAPTURE(BM_Start, SelectorFilled, TStartEnd::SelectorFilled)->Apply(StartArgs);
 
 void BM_WindowToFirstShow(benchmark::State& state)
 {
     QTemporaryDir folder;
     for (auto _ : state) {
-        sonavo::app::TForm1_SNV window(folder.path());
+        app::TForm1_SNV window(folder.path());
         window.show();
         QApplication::processEvents();
         benchmark::DoNotOptimize(window.isVisible());
     }
-    state.SetLabel("goal: < 1.5 s");
+    state.SetLabel("bare window, nothing loaded");
 }
 BENCHMARK(BM_WindowToFirstShow)->Unit(benchmark::kMillisecond);
 
 void BM_RefillLibrarySelector(benchmark::State& state)
 {
     QTemporaryDir folder;
-    sonavo::app::TForm1_SNV window(folder.path());
+    app::TForm1_SNV window(folder.path());
     const int rows = int(state.range(0));
-    sonavo::app::TWindowSources sources;
+    app::TWindowSources sources;
     sources.State = [rows] {
-        sonavo::app::TCommandState s;
+        app::TCommandState s;
         s.LibraryCount = rows;
         return s;
     };
@@ -54,6 +267,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // As the program sets itself up before its window.
+    playlist::UseEngineDurationProbe();
+    QApplication::setApplicationName(app::kProgramName);
+    app::SetProgramLocale();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,9 +1,16 @@
 #!/usr/bin/python3
-"""What Orca says in the main window over a three-entry playlist and library (run inside with-orca):
-start-up on the title line, Ctrl+2 and Down in the playlist, Ctrl+3 and End in the library."""
+"""What Orca says in the main window (run inside with-orca). Over a three-entry playlist and library
+(the window alone): start-up on the title line, Ctrl+2 and Down in the playlist, Ctrl+3 and End in the
+library. In the real program over a playlist of three generated titles: play and pause on the title
+line, the background dialog's list, and the way back to the title line.
 
+  orca_main_window_test.py FIXTURES WINDOW_PROGRAM PROGRAM
+"""
+
+import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, sys.argv[1])
 import orca_spoken  # noqa: E402
@@ -20,13 +27,17 @@ STEPS = [
 ]
 
 
-def main(program):
+def focus_window(caption):
+    window_id = subprocess.run(["xdotool", "search", "--sync", "--name", f"^{caption}$"], check=True,
+                               capture_output=True, text=True, timeout=20).stdout.split()[0]
+    subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True, timeout=10)
+
+
+def window_lists(program):
     spoken = orca_spoken.Spoken()
     process = subprocess.Popen([program, "3"])
     try:
-        window_id = subprocess.run(["xdotool", "search", "--sync", "--name", f"^{CAPTION}$"], check=True,
-                                   capture_output=True, text=True, timeout=20).stdout.split()[0]
-        subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True, timeout=10)
+        focus_window(CAPTION)
         spoken.wait_for(CAPTION)
         spoken.wait_for("Titel read only text")
         spoken.wait_for("Kein Titel")  # Orca drops the closing parenthesis
@@ -50,5 +61,87 @@ def main(program):
     return 0
 
 
+def make_title(path, artist, title):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=60",
+                    "-c:a", "libmp3lame", "-metadata", f"artist={artist}", "-metadata", f"title={title}", path],
+                   check=True, timeout=60)
+
+
+def alt_key(key):
+    # With Orca running, an Alt chord goes as separate steps.
+    subprocess.run(["xdotool", "keydown", "alt"], check=True, timeout=10)
+    time.sleep(0.2)
+    subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+    time.sleep(0.2)
+    subprocess.run(["xdotool", "keyup", "alt"], check=True, timeout=10)
+
+
+# keys, phrases Orca must say after them (in any order). Orca drops the title line's last character.
+PLAYING = ["Interpret 1 | Lied 1 | (0:", "m/1:00m - 1/3 - Spielt ab"]
+PAUSED = ["Interpret 1 | Lied 1 | (0:", "m/1:00m - 1/3 - Pausiert"]
+PROGRAM_STEPS = [
+    # Enter and Space on the title line play and pause; the new title line is read at once.
+    ("Return", PLAYING),
+    ("Return", PAUSED),
+    ("space", PLAYING),
+    ("space", PAUSED),
+    # The dialog, its list with its name, and the selected scheme.
+    ("alt+e g", ["Schrifthintergrund wählen dialog", "Schrifthintergrund wählen", "List with 19 items", "Weiß"]),
+    # Escape keeps the colour and goes back to the title line, which is read again.
+    ("Escape", ["Titel read only text", "- Pausiert"]),
+]
+
+
+def program_steps(program):
+    folder = os.environ["XDG_CONFIG_HOME"] + "/Musik"
+    config = os.environ["XDG_CONFIG_HOME"] + "/Sonavo"
+    os.makedirs(folder, exist_ok=True)
+    os.makedirs(config, exist_ok=True)
+    for i in (1, 2, 3):
+        make_title(f"{folder}/Lied {i}.mp3", f"Interpret {i}", f"Lied {i}")
+    with open(folder + "/drei.m3u", "w") as m3u:
+        m3u.write("#EXTM3U\r\n" + "".join(f"Lied {i}.mp3\r\n" for i in (1, 2, 3)))
+    with open(config + "/Sonavo.ini", "w") as ini:
+        ini.write("[MainForm]\r\nShowSplashScreen=0\r\n[Playlist]\r\nAutoLoadPlaylist=1\r\n"
+                  f"PlaylistFilename={folder}/drei.m3u\r\n")
+    caption = "drei.m3u - Sonavo V1.02"
+    spoken = orca_spoken.Spoken()
+    process = subprocess.Popen([program])
+    failed = 0
+    try:
+        focus_window(caption)
+        spoken.wait_for(caption, timeout=20)
+        spoken.wait_for("Titel read only text")
+        spoken.wait_for("Interpret 1 | Lied 1 | (1:00m - 1/3")
+        print("ok   start-up:", spoken.lines())
+        # Every step runs even when an earlier one was not spoken, so that one run shows them all.
+        for keys, phrases in PROGRAM_STEPS:
+            time.sleep(0.5)
+            spoken.mark()
+            try:
+                if keys.startswith("alt+"):
+                    first, *rest = keys[4:].split()
+                    alt_key(first)
+                    spoken.wait_for("Playlistausgabe", timeout=8)  # the menu's first item
+                    for k in rest:
+                        subprocess.run(["xdotool", "key", k], check=True, timeout=10)
+                else:
+                    subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
+                for phrase in phrases:
+                    spoken.wait_for(phrase, timeout=8)
+                print(f"ok   {keys}:", spoken.lines())
+            except AssertionError as error:
+                print(f"FAIL {keys}:", error)
+                failed = 1
+    except AssertionError as error:
+        print("FAIL", error)
+        return 1
+    finally:
+        process.terminate()
+        process.wait(timeout=10)
+    return failed
+
+
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[2]))
+    results = [window_lists(sys.argv[2]), program_steps(sys.argv[3])]
+    sys.exit(1 if any(results) else 0)
