@@ -167,6 +167,8 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, audio::engine::Engine* engi
 
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        // Entering the title line reads it; a pending announcement would say it twice.
+        if (now == Lbl_Titel) FTitelAnsage.stop();
         if (now && now->window() == this) FLastFocus = now;
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

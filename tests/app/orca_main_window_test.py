@@ -84,7 +84,9 @@ PROGRAM_STEPS = [
     ("Return", PLAYING),
     ("Return", PAUSED),
     ("space", PLAYING),
-    ("space", PAUSED),
+    # A skip passes through "stopped"; only the title it lands on is read.
+    ("ctrl+Right", ["Interpret 2 | Lied 2 | (0:", "m/1:00m - 2/3 - Spielt ab"]),
+    ("space", ["Interpret 2 | Lied 2 | (0:", "m/1:00m - 2/3 - Pausiert"]),
     # The dialog, its list with its name, and the selected scheme.
     ("alt+e g", ["Schrifthintergrund wählen dialog", "Schrifthintergrund wählen", "List with 19 items", "Weiß"]),
     # Escape keeps the colour and goes back to the title line, which is read again.
@@ -129,6 +131,9 @@ def program_steps(program):
                     subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
                 for phrase in phrases:
                     spoken.wait_for(phrase, timeout=8)
+                noise = [line for line in spoken.lines() if "Gestoppt" in line]
+                if noise:
+                    raise AssertionError(f"Orca read a passing state: {noise}")
                 print(f"ok   {keys}:", spoken.lines())
             except AssertionError as error:
                 print(f"FAIL {keys}:", error)
