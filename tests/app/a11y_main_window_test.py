@@ -113,8 +113,8 @@ def playing_title(program):
     with open(config + "/Sonavo.ini", "w") as ini:
         ini.write("[MainForm]\r\nShowSplashScreen=0\r\n[Playlist]\r\nAutoLoadPlaylist=1\r\n"
                   f"PlaylistFilename={folder}/party.m3u\r\n")
-    env = dict(os.environ, SONAVO_AUDIO_BACKEND="offline")
-    process, window = start([program], "party.m3u - Sonavo V1.02", env)
+    # No sound server here: the program plays on the silent device.
+    process, window = start([program], "party.m3u - Sonavo V1.02", dict(os.environ))
     try:
         def title():
             return ad.find(ad.node(window), role="text", name="Titel").get("text")
