@@ -10,6 +10,7 @@
 #include "audio/player.h"
 #include "audio/soundcards.h"
 #include "medienbib.h"
+#include "searchtool.h"
 #include "playlist.h"
 #include "playlistcontroller.h"
 #include "settings/settings_file.h"
@@ -128,6 +129,9 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, audio::engine::Engine* engi
     Dialogs.SaveFile = [this](const QString& title, const QString& filter, const QString& start) {
         return QFileDialog::getSaveFileName(this, title, start, filter);
     };
+    Dialogs.ChooseFolder = [this](const QString& title, const QString& start) {
+        return QFileDialog::getExistingDirectory(this, title, start);
+    };
     Dialogs.Message = [this](QMessageBox::Icon icon, const QString& text,
                              QMessageBox::StandardButtons buttons) {
         QMessageBox box(icon, kProgramName, text, buttons, this);
@@ -188,6 +192,9 @@ TForm1_SNV::~TForm1_SNV()
 {
     qApp->removeEventFilter(this);
     TimerLblTitel.stop();
+    // A running file search is stopped while the library it fills still exists.
+    FClosing = true;
+    if (ST_MedienBib) ST_MedienBib->Break();
     // Fixed order: device lists, effects player, playlist (with its player), library.
     FSoundcardsP.reset();
     FSoundcardsR.reset();
@@ -1123,6 +1130,9 @@ void TForm1_SNV::showEvent(QShowEvent* event)
         FSplash->deleteLater();
     }
     TimerSplashScreenShowCounter.start(5);
+    // A first start (no settings file, an empty library, no job) offers to look for audio files.
+    if (FMedienBib && !FIniExistedAtStart && FMedienBib->UpdateStatus() == 0 && FMedienBib->Count() == 0)
+        TimerMedienBibLaden.start();
 }
 
 void TForm1_SNV::resizeEvent(QResizeEvent* event)

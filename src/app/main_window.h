@@ -45,6 +45,7 @@ class TSettingsFile;
 namespace sonavo::library {
 class TAudioFile;
 class TMedienBib;
+class TSearchTool;
 } // namespace sonavo::library
 
 namespace sonavo::app {
@@ -96,6 +97,8 @@ struct TWindowDialogs
     // Title, filter (Qt form), start folder or file; the chosen name, or empty when cancelled.
     std::function<QString(const QString&, const QString&, const QString&)> OpenFile;
     std::function<QString(const QString&, const QString&, const QString&)> SaveFile;
+    // Title and start folder; the chosen folder, or empty when cancelled.
+    std::function<QString(const QString&, const QString&)> ChooseFolder;
     std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString&,
                                               QMessageBox::StandardButtons)>
         Message;
@@ -142,6 +145,9 @@ public:
     bool LoadSaveMedienBib(bool laden);
     bool MedienBibOeffnen(const QString& filename);
     bool MedienBibSpeichernUnter();
+    // "&Computer nach Audiodateien untersuchen...": asks for a folder and searches it for audio files,
+    // which the merge job then takes into the library.
+    void MedienBibDurchsuchen();
     // Job messages of the library (WM_MEDIENBIB, WM_PLAYLIST) and of the device lists
     // (WM_SOUNDCARDS); the result is what the sender gets back.
     int OnMedienBibMessage(int message, int code, const QVariant& param);
@@ -284,6 +290,8 @@ private:
     void OnSortMenuChosen(int setting);
     void CheckSortMenu();
     void MedienBibLeeren();
+    void OnSearchToolMessage(int message, int id, const QString& text);
+    void StartNextFolderSearch();
     void ChooseDevice(int path, int listPosition);
     // Settings values into the window and the players, and back; the full load also reads the
     // values that a restore of the defaults keeps.
@@ -318,6 +326,10 @@ private:
     QPointer<TSplashScreenForm> FSplash;
     bool FNeuePlaylistS = true;
     platform::VolumeWatcher* FVolumeWatcher = nullptr;
+    library::TSearchTool* ST_MedienBib = nullptr;
+    QTimer TimerSuche;          // progress of the file search
+    QTimer TimerMedienBibLaden; // the offer to search at a first start
+    bool FIniExistedAtStart = true;
     // The long-lived objects, freed in reverse order of this list by the destructor.
     std::unique_ptr<audio::TSoundcards> FSoundcardsP, FSoundcardsR;
     std::unique_ptr<audio::TPlayer> FPlayer;

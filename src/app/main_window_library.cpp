@@ -6,13 +6,16 @@
 #include "audio/soundcards.h"
 #include "medienbib.h"
 #include "playlist.h"
+#include "searchtool.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QStandardPaths>
 
 namespace sonavo::app {
 
@@ -34,6 +37,29 @@ void TForm1_SNV::ConnectLibraryCommands()
     connect(
         FMedienBib.get(), &library::TMedienBib::JobMessage, this,
         [this](int message, int code, const QVariant& param) { OnMedienBibMessage(message, code, param); });
+
+    ST_MedienBib = new library::TSearchTool(this);
+    ST_MedienBib->ID = 8;
+    ST_MedienBib->Recurse = true;
+    connect(ST_MedienBib, &library::TSearchTool::SearchMessage, this, &TForm1_SNV::OnSearchToolMessage);
+    TimerSuche.setInterval(500);
+    connect(&TimerSuche, &QTimer::timeout, this, [this] {
+        const int pending = FMedienBib->UpdateListCount();
+        SetAuswahlStatus(QStringLiteral("(%1) Suche \"%2\"...").arg(pending).arg(ST_MedienBib->CurrentDir()));
+        SetTextIfDifferent(Lbl_MedienBibStatus,
+                           QStringLiteral("Suche Audiodateien ... %1 gefunden").arg(pending));
+    });
+    connect(Action(QStringLiteral("MM_MB_Computer")), &QAction::triggered, this,
+            &TForm1_SNV::MedienBibDurchsuchen);
+    TimerMedienBibLaden.setSingleShot(true);
+    TimerMedienBibLaden.setInterval(20);
+    connect(&TimerMedienBibLaden, &QTimer::timeout, this, [this] {
+        if (FClosing) return;
+        if (Message(QMessageBox::Question,
+                    QStringLiteral("Möchten Sie Ihren Computer nach Audiodateien untersuchen lassen?"),
+                    QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            MedienBibDurchsuchen();
+    });
 
     connect(Action(QStringLiteral("MM_MB_Laden")), &QAction::triggered, this, [this] {
         MerkActiveControl = FLastFocus;
@@ -157,6 +183,68 @@ void TForm1_SNV::AddMedienBibHistory(const QString& name)
     if (!FSettings) return;
     FSettings->MB_History.AddString(name);
     FillHistoryMenus();
+}
+
+// ---- file search ----
+
+void TForm1_SNV::MedienBibDurchsuchen()
+{
+    library::TMedienBib& bib = *FMedienBib;
+    if (bib.UpdateStatus() != 0) {
+        Message(QMessageBox::Warning, QStringLiteral("Computer wird gerade durchsucht!"));
+        return;
+    }
+    if (bib.InitialDialogFolder.isEmpty()) {
+        const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+        bib.InitialDialogFolder =
+            music.isEmpty() ? QDir::homePath() + QLatin1Char('/') : music + QLatin1Char('/');
+    }
+    ST_MedienBib->SetMask(FPlayList->GenerateMedienBibStFilter());
+    MerkActiveControl = FLastFocus;
+    QString folder = Dialogs.ChooseFolder(QStringLiteral("Bitte Wurzelverzeichnis der Audiodateien wählen"),
+                                          bib.InitialDialogFolder);
+    SetActiveControl();
+    if (folder.isEmpty()) return;
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    bib.InitialDialogFolder = folder;
+    bib.ST_Ordnerlist << folder;
+    if (!ST_MedienBib->IsSearching()) StartNextFolderSearch();
+}
+
+void TForm1_SNV::StartNextFolderSearch()
+{
+    FMedienBib->SetUpdateStatus(1);
+    OnMedienBibMessage(library::WM_MEDIENBIB, 100, 1);
+    ST_MedienBib->SearchFiles(FMedienBib->ST_Ordnerlist.first(), true);
+}
+
+void TForm1_SNV::OnSearchToolMessage(int message, int id, const QString& text)
+{
+    if (FClosing || id != ST_MedienBib->ID) return;
+    library::TMedienBib& bib = *FMedienBib;
+    switch (message) {
+    case library::WM_SEARCHTOOL_START:
+        SetAuswahlStatus(QStringLiteral("Suche gestartet..."));
+        TimerSuche.start();
+        break;
+    case library::WM_SEARCHTOOL_FOUND:
+        if (!bib.AudioFileExists(text)) {
+            auto* entry = new library::TAudioFile;
+            entry->GetAudioData(text);
+            bib.AddToUpdateList(entry);
+        }
+        break;
+    case library::WM_SEARCHTOOL_END:
+        TimerSuche.stop();
+        if (!bib.ST_Ordnerlist.isEmpty()) bib.ST_Ordnerlist.removeFirst();
+        if (bib.ST_Ordnerlist.isEmpty())
+            bib.NewFilesUpdate(false);
+        else
+            StartNextFolderSearch();
+        break;
+    default:
+        break;
+    }
 }
 
 // ---- sort menu ----

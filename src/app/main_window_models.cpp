@@ -10,6 +10,7 @@
 #include "platform/volume_watcher.h"
 #include "playlist.h"
 #include "playlistcontroller.h"
+#include "searchtool.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
@@ -111,6 +112,8 @@ void TForm1_SNV::CreateObjects(audio::engine::Engine& engine)
     };
     close.AbortLibraryJob = [this] {
         FMedienBib->ST_Ordnerlist.clear();
+        if (ST_MedienBib) ST_MedienBib->Break();
+        TimerSuche.stop();
         FMedienBib->Abort();
     };
     close.SaveLibrary = [this] { return LoadSaveMedienBib(false); };

@@ -26,6 +26,7 @@ void TForm1_SNV::LoadIni(const settings::TSettingsEnvironment& environment)
     env.StandardRecordingDevice = FSoundcardsR->GetStandardDevice();
     FSettings = std::make_unique<settings::TSettingsFile>(env);
     settings::TSettingsFile& f = *FSettings;
+    FIniExistedAtStart = QFileInfo::exists(f.IniFilename());
     f.LoadIni(true, [this](const QString& name) -> std::optional<int> {
         const playlist::TPlaylistLoadResult r = FPlayList->LoadFromFile(name);
         if (r == playlist::TPlaylistLoadResult::Ok) return FPlayList->Count();

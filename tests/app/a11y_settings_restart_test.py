@@ -102,6 +102,27 @@ def dialogs(app):
     return texts
 
 
+OFFER = "Möchten Sie Ihren Computer nach Audiodateien untersuchen lassen?"
+
+
+def offer_box(app):
+    """The question box of a first start, or None."""
+    for i in range(app.childCount):
+        child = app.getChildAtIndex(i)
+        if child is not None and child.name != CAPTION and OFFER in ad.text_dump(ad.node(child)):
+            return child
+    return None
+
+
+def decline_offer(app):
+    """A first start (no settings file, empty library) asks whether to search; "Nein" declines."""
+    box = ad.wait_until(lambda: offer_box(app), 30)
+    if check(box is not None, "a first start offers to search for audio files"):
+        accessible(box, "push button", "Nein").queryAction().doAction(0)
+        check(ad.wait_until(lambda: offer_box(app) is None, 10), "the question box closed on Nein")
+        log("search offer declined")
+
+
 def quit_program(process, app, window, fixtures):
     """Triggers "&Beenden" and waits for the program to end; a question box is reported with its text."""
     bar = accessible(window, "menu bar")
@@ -154,6 +175,7 @@ def main(fixtures, program):
     # A first start shows the start picture (the default).
     process, app, window = start(program, env, True if picture else None)
     try:
+        decline_offer(app)
         before = switch_states(window)
         old_volume = volume(window)
         log("first start:", before, "volume", old_volume)
@@ -185,6 +207,7 @@ def main(fixtures, program):
     try:
         after = ad.wait_until(lambda: switch_states(window), 10)
         log("second start:", after, "volume", volume(window))
+        check(offer_box(app) is None, "with a settings file the search is not offered again")
         check(after == expected, f"switches after the restart: {after}, expected {expected}")
         check(volume(window) == new_volume, f"volume after the restart: {volume(window)}, expected {new_volume}")
         quit_program(process, app, window, fixtures)

@@ -567,3 +567,63 @@ TEST_F(WindowModels, RestoringDefaultsKeepsPlaylistAndPosition)
     EXPECT_EQ(stored.Values.EffekteLastIndex, 4);
     EXPECT_EQ(stored.Values.PlaylistFilename, Folder.filePath(QStringLiteral("drei.m3u")));
 }
+
+TEST_F(WindowModels, SearchingAFolderFillsTheLibrary)
+{
+    library::TMedienBib& bib = *Window->MedienBib();
+    QString title;
+    Window->Dialogs.ChooseFolder = [&](const QString& t, const QString&) {
+        title = t;
+        return Folder.path();
+    };
+    ASSERT_TRUE(Trigger("MM_MB_Computer"));
+    EXPECT_EQ(title, QStringLiteral("Bitte Wurzelverzeichnis der Audiodateien wählen"));
+    EXPECT_EQ(bib.UpdateStatus(), 1);
+    EXPECT_FALSE(Window->Action(QStringLiteral("MM_MB_Computer"))->isEnabled());
+    ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && Window->CB_MedienBib->Count() == 3; }));
+    EXPECT_EQ(bib.Count(), 3);
+    EXPECT_TRUE(bib.Changed());
+    EXPECT_EQ(bib.InitialDialogFolder, Folder.path() + QLatin1Char('/'));
+    EXPECT_TRUE(bib.ST_Ordnerlist.isEmpty());
+    EXPECT_EQ(Window->Lbl_AuswahlStatus->text(), QString());
+    EXPECT_EQ(Window->Lbl_MedienBibStatus->text(), QStringLiteral("Mediathek-Eintrag: 1/3"))
+        << Window->Lbl_MedienBibStatus->text().toStdString();
+
+    // Searching again finds nothing new.
+    ASSERT_TRUE(Trigger("MM_MB_Computer"));
+    ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0; }));
+    EXPECT_EQ(bib.Count(), 3);
+}
+
+TEST_F(WindowModels, FirstStartOffersASearch)
+{
+    Window.reset();
+    auto window = std::make_unique<TForm1_SNV>(Folder.path(), Engine.get());
+    std::vector<TMessage> asked;
+    window->Dialogs.Message = [&](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
+        asked.push_back({icon, text});
+        return QMessageBox::No;
+    };
+    settings::TSettingsEnvironment env;
+    env.SettingsFolder = Folder.filePath(QStringLiteral("neu/"));
+    ASSERT_TRUE(QDir().mkpath(env.SettingsFolder));
+    window->LoadIni(env);
+    window->show();
+    ASSERT_TRUE(WaitUntil([&] { return !asked.empty(); }));
+    EXPECT_EQ(asked[0].Text,
+              QStringLiteral("Möchten Sie Ihren Computer nach Audiodateien untersuchen lassen?"));
+    EXPECT_EQ(window->MedienBib()->UpdateStatus(), 0);
+
+    // With a settings file the question is not asked again.
+    window->close();
+    window = std::make_unique<TForm1_SNV>(Folder.path(), Engine.get());
+    asked.clear();
+    window->Dialogs.Message = [&](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
+        asked.push_back({icon, text});
+        return QMessageBox::No;
+    };
+    window->LoadIni(env);
+    window->show();
+    QTest::qWait(200);
+    EXPECT_TRUE(asked.empty());
+}

@@ -1,0 +1,126 @@
+// The file search: what it finds, in which order it reports, and how it stops.
+#include "searchtool.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace sonavo::library;
+
+namespace {
+
+void Touch(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+struct TRecorder
+{
+    QList<int> Messages;
+    QStringList Found;
+    void Attach(TSearchTool& tool)
+    {
+        QObject::connect(&tool, &TSearchTool::SearchMessage, [this](int message, int, const QString& text) {
+            Messages << message;
+            if (message == WM_SEARCHTOOL_FOUND) Found << text;
+        });
+    }
+};
+
+bool WaitUntil(const std::function<bool()>& condition)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > 20000) return false; // a hang guard
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+class SearchTool : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Root = Dir.path() + QStringLiteral("/Musik/");
+        for (const char* f : {"a.mp3", "B.MP3", "notiz.txt", "Alben/x.ogg", "Alben/tief/y.mp3",
+                              "Alben/tief/z.wav", "Alben/.versteckt.mp3"})
+            Touch(Root + QString::fromUtf8(f));
+        // A link back up must not make the search go round in circles.
+        ASSERT_TRUE(QFile::link(Root, Root + QStringLiteral("Alben/zurueck")));
+    }
+
+    QTemporaryDir Dir;
+    QString Root;
+};
+
+} // namespace
+
+TEST_F(SearchTool, FindsMatchingFilesInEveryFolderOnItsThread)
+{
+    TSearchTool tool;
+    tool.ID = 8;
+    TRecorder r;
+    r.Attach(tool);
+    tool.SearchFiles(Root.chopped(1), QStringLiteral("*.mp3;*.ogg"), true, true);
+    ASSERT_TRUE(WaitUntil([&] { return !r.Messages.isEmpty() && r.Messages.last() == WM_SEARCHTOOL_END; }));
+    EXPECT_EQ(r.Messages.first(), WM_SEARCHTOOL_START);
+    EXPECT_EQ(r.Messages.count(WM_SEARCHTOOL_START), 1);
+    QStringList found = r.Found;
+    found.sort();
+    const QStringList expected{
+        Root + QStringLiteral("Alben/.versteckt.mp3"), Root + QStringLiteral("Alben/tief/y.mp3"),
+        Root + QStringLiteral("Alben/x.ogg"), Root + QStringLiteral("B.MP3"), Root + QStringLiteral("a.mp3")};
+    QStringList sortedExpected = expected;
+    sortedExpected.sort();
+    EXPECT_EQ(found, sortedExpected);
+    QStringList listed = tool.Files();
+    listed.sort();
+    EXPECT_EQ(listed, sortedExpected);
+    EXPECT_FALSE(tool.IsSearching());
+    EXPECT_TRUE(tool.CurrentDir().isEmpty());
+    EXPECT_TRUE(tool.ResetData());
+    EXPECT_EQ(tool.FilesCount(), 0);
+}
+
+TEST_F(SearchTool, WithoutRecursionOnlyTheRootAndFoldersMatchingTheMask)
+{
+    TSearchTool tool;
+    TRecorder r;
+    r.Attach(tool);
+    tool.SearchFiles(Root, QStringLiteral("*.mp3;alb*"), false, false);
+    EXPECT_EQ(r.Messages.first(), WM_SEARCHTOOL_START);
+    EXPECT_EQ(r.Messages.last(), WM_SEARCHTOOL_END);
+    QStringList found = r.Found;
+    found.sort();
+    EXPECT_EQ(found, QStringList({Root + QStringLiteral("B.MP3"), Root + QStringLiteral("a.mp3")}));
+    EXPECT_EQ(tool.Dirs(), QStringList({Root + QStringLiteral("Alben/")}));
+}
+
+TEST_F(SearchTool, MissingRootFindsNothingAndBreakStopsASearch)
+{
+    TSearchTool tool;
+    TRecorder r;
+    r.Attach(tool);
+    tool.SearchFiles(Root + QStringLiteral("gibtsnicht"), QStringLiteral("*.mp3"), true, false);
+    EXPECT_EQ(r.Messages, QList<int>({WM_SEARCHTOOL_START, WM_SEARCHTOOL_END}));
+
+    // The first found file stops the search; Break returns once the thread has ended.
+    TSearchTool stopping;
+    int found = 0;
+    QObject::connect(&stopping, &TSearchTool::SearchMessage, [&](int message, int, const QString&) {
+        if (message == WM_SEARCHTOOL_FOUND) ++found;
+    });
+    stopping.SearchFiles(Root, QStringLiteral("*"), true, true);
+    ASSERT_TRUE(WaitUntil([&] { return found > 0; }));
+    stopping.Break();
+    EXPECT_FALSE(stopping.IsSearching());
+    EXPECT_LT(stopping.FilesCount(), 9);
+}
