@@ -10,9 +10,9 @@
 #include "audio/player.h"
 #include "audio/soundcards.h"
 #include "medienbib.h"
-#include "searchtool.h"
 #include "playlist.h"
 #include "playlistcontroller.h"
+#include "searchtool.h"
 #include "settings/settings_file.h"
 
 #include <QAccessible>

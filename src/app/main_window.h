@@ -291,6 +291,12 @@ private:
     void CheckSortMenu();
     void MedienBibLeeren();
     void OnSearchToolMessage(int message, int id, const QString& text);
+    // Library popup: a copy of the selected entry at the end of the playlist (mode 1) or after its
+    // current title (mode 2); removing the entry; showing its file in the file manager.
+    void MedienBibInPlaylist(int mode);
+    void MedienBibEntfernen();
+    void GeheZuEintragInMedienBib();
+    void ImDateimanagerAnzeigen(const library::TAudioFile* file);
     void StartNextFolderSearch();
     void ChooseDevice(int path, int listPosition);
     // Settings values into the window and the players, and back; the full load also reads the

@@ -4,6 +4,7 @@
 #include "main_window.h"
 
 #include "audio/soundcards.h"
+#include "audiofile.h"
 #include "medienbib.h"
 #include "playlist.h"
 #include "searchtool.h"
@@ -11,11 +12,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QUrl>
 
 namespace sonavo::app {
 
@@ -60,6 +65,21 @@ void TForm1_SNV::ConnectLibraryCommands()
                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
             MedienBibDurchsuchen();
     });
+
+    connect(Action(QStringLiteral("PM_MB_Anhaengen")), &QAction::triggered, this,
+            [this] { MedienBibInPlaylist(1); });
+    connect(Action(QStringLiteral("PM_MB_HinterTitelEinfuegen")), &QAction::triggered, this,
+            [this] { MedienBibInPlaylist(2); });
+    connect(Action(QStringLiteral("PM_MB_Entfernen")), &QAction::triggered, this,
+            &TForm1_SNV::MedienBibEntfernen);
+    connect(Action(QStringLiteral("PM_PL_GeheEintragMedienBib")), &QAction::triggered, this,
+            &TForm1_SNV::GeheZuEintragInMedienBib);
+    connect(Action(QStringLiteral("PM_MB_Explorer")), &QAction::triggered, this, [this] {
+        const int row = CB_MedienBib->SelectedIndex();
+        if (row >= 0 && row < FMedienBib->Count()) ImDateimanagerAnzeigen(FMedienBib->AudioListe(row));
+    });
+    connect(Action(QStringLiteral("PM_PL_Explorer")), &QAction::triggered, this,
+            [this] { ImDateimanagerAnzeigen(FPlayList->Playlist(CB_Playlist->SelectedIndex())); });
 
     connect(Action(QStringLiteral("MM_MB_Laden")), &QAction::triggered, this, [this] {
         MerkActiveControl = FLastFocus;
@@ -245,6 +265,89 @@ void TForm1_SNV::OnSearchToolMessage(int message, int id, const QString& text)
     default:
         break;
     }
+}
+
+// ---- library popup ----
+
+void TForm1_SNV::MedienBibInPlaylist(int mode)
+{
+    const int row = CB_MedienBib->SelectedIndex();
+    if (row < 0 || row >= FMedienBib->Count()) return;
+    auto entry = std::make_unique<library::TAudioFile>();
+    entry->Assign(*FMedienBib->AudioListe(row));
+    playlist::TPlaylist& pl = *FPlayList;
+    int position = pl.Count();
+    if (mode == 2 && pl.PlayingIndex1() + 1 < pl.Count()) position = pl.PlayingIndex1() + 1;
+    pl.Insert(position, std::move(entry));
+    if (pl.Count() == 1) {
+        position = 0;
+        pl.SetPlayingIndex1(0);
+        pl.SetPlayingIndex2(-1);
+    }
+    CB_Playlist->Refill(pl.Count(), FSources.PlaylistRow, position);
+    MbPlLblStatusAnzeigen(false);
+    PlayingLblTitelAnzeigen();
+    ApplyMenuStates();
+    StatusBarAktualisieren();
+}
+
+void TForm1_SNV::MedienBibEntfernen()
+{
+    library::TMedienBib& bib = *FMedienBib;
+    const int row = CB_MedienBib->SelectedIndex();
+    if (row < 0 || row >= bib.Count() || bib.UpdateStatus() != 0) return;
+    bib.SetUpdateStatus(3);
+    OnMedienBibMessage(library::WM_MEDIENBIB, 100, 3);
+    bib.DeleteAudiofile(row, bib.AudioListe(row));
+    const int count = bib.Count();
+    CB_MedienBib->Refill(count, FSources.LibraryRow, count == 0 ? -1 : std::min(row, count - 1));
+    MbPlLblStatusAnzeigen(true);
+    bib.SetUpdateStatus(0);
+    OnMedienBibMessage(library::WM_MEDIENBIB, 100, 0);
+}
+
+void TForm1_SNV::GeheZuEintragInMedienBib()
+{
+    const library::TAudioFile* selected = FPlayList->Playlist(CB_Playlist->SelectedIndex());
+    if (!selected) return;
+    library::TMedienBib& bib = *FMedienBib;
+    int position = -1;
+    for (int i = 0; i < bib.Count(); ++i)
+        if (bib.AudioListe(i)->Pfad().compare(selected->Pfad(), Qt::CaseInsensitive) == 0) {
+            position = i;
+            break;
+        }
+    if (position < 0) {
+        if (Message(QMessageBox::Question,
+                    QStringLiteral(
+                        "Die Audiodatei wurde nicht in der Mediathek gefunden! Soll sie aufgenommen werden?"),
+                    QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+        auto* copy = new library::TAudioFile;
+        copy->Assign(*selected);
+        position = bib.AddAudioFile(copy);
+        if (position < 0) return;
+        CB_MedienBib->Refill(bib.Count(), FSources.LibraryRow, position);
+    }
+    CB_MedienBib->SetSelectedIndex(position);
+    CB_MedienBib->setFocus(Qt::OtherFocusReason);
+    MbPlLblStatusAnzeigen(true);
+}
+
+void TForm1_SNV::ImDateimanagerAnzeigen(const library::TAudioFile* file)
+{
+    if (!file || !file->IsFile()) return;
+    // The desktop's file manager selects the file; without one the folder opens.
+    const QString path = file->Pfad();
+    if (QFileInfo::exists(path)) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+        if (QDBusConnection::sessionBus().call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage)
+            return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file->Ordner()));
 }
 
 // ---- sort menu ----

@@ -627,3 +627,66 @@ TEST_F(WindowModels, FirstStartOffersASearch)
     QTest::qWait(200);
     EXPECT_TRUE(asked.empty());
 }
+
+TEST_F(WindowModels, LibraryEntriesIntoThePlaylistAndBack)
+{
+    library::TMedienBib& bib = *Window->MedienBib();
+    FillLibrary(bib, Files);
+    ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && Window->CB_MedienBib->Count() == 3; }));
+    ASSERT_TRUE(Trigger("MM_PL_Neu"));
+    ASSERT_EQ(Playlist().Count(), 0);
+    const auto libPath = [&](int row) { return bib.AudioListe(row)->Pfad(); };
+
+    // The first entry becomes the current title; the next goes to the end; "insert" goes after
+    // the current title.
+    Window->CB_MedienBib->SetSelectedIndex(0);
+    ASSERT_TRUE(Trigger("PM_MB_Anhaengen"));
+    EXPECT_EQ(Playlist().Count(), 1);
+    EXPECT_EQ(Playlist().PlayingIndex1(), 0);
+    EXPECT_EQ(Playlist().PlayingIndex2(), -1);
+    EXPECT_TRUE(Window->Lbl_Titel->text().startsWith(bib.AudioListe(0)->Artist()));
+    Window->CB_MedienBib->SetSelectedIndex(2);
+    ASSERT_TRUE(Trigger("PM_MB_Anhaengen"));
+    EXPECT_EQ(Window->CB_Playlist->SelectedIndex(), 1);
+    Window->CB_MedienBib->SetSelectedIndex(1);
+    ASSERT_TRUE(Trigger("PM_MB_HinterTitelEinfuegen"));
+    ASSERT_EQ(Playlist().Count(), 3);
+    EXPECT_EQ(Playlist().Playlist(1)->Pfad(), libPath(1));
+    EXPECT_EQ(Playlist().Playlist(2)->Pfad(), libPath(2));
+    EXPECT_EQ(Window->CB_Playlist->SelectedIndex(), 1);
+    EXPECT_EQ(Window->CB_Playlist->Count(), 3);
+    EXPECT_TRUE(Playlist().Changed());
+
+    // From the playlist to its library entry.
+    Window->CB_Playlist->setFocus();
+    Window->CB_Playlist->SetSelectedIndex(2);
+    ASSERT_TRUE(Trigger("PM_PL_GeheEintragMedienBib"));
+    EXPECT_EQ(libPath(Window->CB_MedienBib->SelectedIndex()), Playlist().Playlist(2)->Pfad());
+    EXPECT_TRUE(Window->CB_MedienBib->hasFocus());
+
+    // Removing the last entry selects the new last one; the playlist keeps its copies.
+    Window->CB_MedienBib->SetSelectedIndex(2);
+    ASSERT_TRUE(Trigger("PM_MB_Entfernen"));
+    EXPECT_EQ(bib.Count(), 2);
+    EXPECT_EQ(Window->CB_MedienBib->Count(), 2);
+    EXPECT_EQ(Window->CB_MedienBib->SelectedIndex(), 1);
+    EXPECT_EQ(bib.UpdateStatus(), 0);
+    EXPECT_EQ(Playlist().Count(), 3);
+
+    // A playlist title missing from the library is taken in after a question.
+    int missing = -1;
+    for (int i = 0; i < Playlist().Count(); ++i)
+        if (!bib.AudioFileExists(Playlist().Playlist(i)->Pfad())) missing = i;
+    ASSERT_GE(missing, 0);
+    Window->CB_Playlist->SetSelectedIndex(missing);
+    Messages.clear();
+    Answer = QMessageBox::Yes;
+    ASSERT_TRUE(Trigger("PM_PL_GeheEintragMedienBib"));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(
+        Messages[0].Text,
+        QStringLiteral("Die Audiodatei wurde nicht in der Mediathek gefunden! Soll sie aufgenommen werden?"));
+    EXPECT_EQ(bib.Count(), 3);
+    EXPECT_EQ(Window->CB_MedienBib->Count(), 3);
+    EXPECT_EQ(libPath(Window->CB_MedienBib->SelectedIndex()), Playlist().Playlist(missing)->Pfad());
+}
