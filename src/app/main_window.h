@@ -285,6 +285,7 @@ private:
     void AddPlaylistHistory(const QString& name);
     void AfterPlaylistLoaded(int selectRow);
     void ConnectLibraryCommands();
+    bool SaveMedienBibTo(const QString& filename);
     void AddMedienBibHistory(const QString& name);
     void SetAuswahlStatus(const QString& text);
     void OnSortMenuChosen(int setting);

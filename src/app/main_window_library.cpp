@@ -116,7 +116,13 @@ bool TForm1_SNV::LoadSaveMedienBib(bool laden)
         return true;
     }
     if (!bib.Changed()) return true;
-    const library::TSaveResult r = bib.SaveToFile(bib.BibFilename);
+    return SaveMedienBibTo(bib.BibFilename);
+}
+
+bool TForm1_SNV::SaveMedienBibTo(const QString& filename)
+{
+    const library::TSaveResult r = FMedienBib->SaveToFile(filename);
+    // Entries of a drive the library no longer knows are left out; that is said once per save.
     if (r.SkippedEntries > 0) Message(QMessageBox::Critical, QStringLiteral("Mediathek-Fehler!"));
     return r.Ok;
 }
@@ -132,9 +138,7 @@ bool TForm1_SNV::MedienBibOeffnen(const QString& filename)
         switch (Message(QMessageBox::Question, QStringLiteral("Änderungen an der Mediathek speichern?"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
         case QMessageBox::Yes: {
-            const library::TSaveResult r = bib.SaveToFile(bib.BibFilename);
-            if (r.SkippedEntries > 0) Message(QMessageBox::Critical, QStringLiteral("Mediathek-Fehler!"));
-            if (!r.Ok) {
+            if (!SaveMedienBibTo(bib.BibFilename)) {
                 Message(QMessageBox::Critical,
                         QStringLiteral("Die Mediathek \"%1\" konnte nicht gespeichert werden!")
                             .arg(QFileInfo(bib.BibFilename).fileName()));
@@ -170,9 +174,7 @@ bool TForm1_SNV::MedienBibSpeichernUnter()
                                     bib.BibFilename.isEmpty() ? FProgramFolder : bib.BibFilename);
     if (name.isEmpty()) return false;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".mbk");
-    const library::TSaveResult r = bib.SaveToFile(name);
-    if (r.SkippedEntries > 0) Message(QMessageBox::Critical, QStringLiteral("Mediathek-Fehler!"));
-    if (!r.Ok) {
+    if (!SaveMedienBibTo(name)) {
         Message(QMessageBox::Critical,
                 QStringLiteral("Die Mediathek \"%1\" konnte nicht gespeichert werden!").arg(name));
         return false;
