@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 
 namespace sonavo::library {
 
@@ -46,45 +47,138 @@ struct DisplayLess
     }
 };
 
-// Sorts entries by an order whose first text is key1: a prefix key of that text, kept next to
-// the entry, decides most comparisons without touching the entries themselves.
-template <typename Less, typename Key> void sortEntries(TAudioFileList& list, Less less, Key key1)
+// The texts of one sort field for every entry of a list, with their byte keys kept in one block.
+// Entries sharing a text (same artist, same folder) share its key.
+class FieldKeys
 {
-    struct Keyed
+public:
+    FieldKeys(const TAudioFileList& list, TAudioFileStringIndex field) : FField(field)
     {
-        quint64 key;
-        bool valid;
-        TAudioFile* file;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(list.size());
-    for (TAudioFile* f : list) {
-        Keyed k{0, false, f};
-        k.valid = TextSortPrefix(key1(*f), k.key);
-        keyed.push_back(k);
+        const size_t n = list.size();
+        FAt.resize(n);
+        if (field == siFileAge) FAges.reserve(n);
+        const TAudioFile* previous = nullptr;
+        for (size_t i = 0; i < n; ++i) {
+            const TAudioFile* f = list[i];
+            if (previous && sameText(*previous, *f)) {
+                FAt[i] = FAt[i - 1];
+            } else {
+                const size_t at = FBytes.size();
+                bool keyed = false;
+                if (field == siFileAge) {
+                    FAges.push_back(f->FileAgeSortString());
+                    keyed = AppendTextSortKey(FAges.back(), FBytes);
+                } else {
+                    keyed = AppendTextSortKey(f->StringSlot(field), FBytes);
+                }
+                if (keyed && FBytes.size() - at < kNoKey && at <= UINT32_MAX)
+                    FAt[i] = {quint32(at), quint32(FBytes.size() - at)};
+                else
+                    FAt[i] = {0, kNoKey};
+            }
+            if (field == siFileAge) FAgeOf.push_back(quint32(FAges.size() - 1));
+            previous = f;
+        }
     }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.valid && b.valid && a.key != b.key) return a.key < b.key;
-        return less(a.file, b.file);
+
+    // The first bytes of the key of entry i as a number in key order; false without a key.
+    bool Prefix(size_t i, quint64& prefix) const
+    {
+        prefix = 0;
+        const Span s = FAt[i];
+        if (s.length == kNoKey) return false;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(FBytes.data()) + s.at;
+        for (quint32 k = 0; k < 8 && k < s.length; ++k)
+            prefix |= quint64(p[k]) << (8 * (7 - k));
+        return true;
+    }
+
+    int Compare(size_t a, size_t b, const TAudioFile& fa, const TAudioFile& fb) const
+    {
+        const Span sa = FAt[a], sb = FAt[b];
+        if (sa.length != kNoKey && sb.length != kNoKey) {
+            if (sa.at == sb.at && sa.length == sb.length) return 0;
+            const int r =
+                std::memcmp(FBytes.data() + sa.at, FBytes.data() + sb.at, std::min(sa.length, sb.length));
+            if (r != 0) return r < 0 ? -1 : 1;
+            return sa.length < sb.length ? -1 : (sa.length > sb.length ? 1 : 0);
+        }
+        return CompareText(text(a, fa), text(b, fb));
+    }
+
+private:
+    static constexpr quint32 kNoKey = UINT32_MAX;
+    struct Span
+    {
+        quint32 at;
+        quint32 length;
+    };
+    bool sameText(const TAudioFile& a, const TAudioFile& b) const
+    {
+        if (FField == siFileAge) return a.FileAge() == b.FileAge();
+        const QString& x = a.StringSlot(FField);
+        const QString& y = b.StringSlot(FField);
+        return x.constData() == y.constData() && x.size() == y.size();
+    }
+    const QString& text(size_t i, const TAudioFile& f) const
+    {
+        return FField == siFileAge ? FAges[FAgeOf[i]] : f.StringSlot(FField);
+    }
+
+    TAudioFileStringIndex FField;
+    std::string FBytes;
+    std::vector<Span> FAt;
+    std::vector<QString> FAges;  // the texts of the file age field
+    std::vector<quint32> FAgeOf; // entry -> its text in FAges
+};
+
+// Sorts entries by up to three text fields, the first deciding first. The keys are built once per
+// sort; a comparison touches the texts only where a text has no key.
+void sortByFields(TAudioFileList& list, std::initializer_list<TAudioFileStringIndex> fields)
+{
+    std::vector<FieldKeys> keys;
+    keys.reserve(fields.size());
+    for (TAudioFileStringIndex f : fields)
+        keys.emplace_back(list, f);
+    struct Item
+    {
+        quint64 prefix;
+        quint32 index;
+        bool prefixed;
+    };
+    std::vector<Item> items(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        items[i].index = quint32(i);
+        items[i].prefixed = keys.front().Prefix(i, items[i].prefix);
+    }
+    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+        if (a.prefixed && b.prefixed && a.prefix != b.prefix) return a.prefix < b.prefix;
+        const TAudioFile& fa = *list[a.index];
+        const TAudioFile& fb = *list[b.index];
+        for (const FieldKeys& k : keys)
+            if (const int r = k.Compare(a.index, b.index, fa, fb)) return r < 0;
+        return false;
     });
-    for (size_t i = 0; i < list.size(); ++i)
-        list[i] = keyed[i].file;
+    TAudioFileList sorted(list.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        sorted[i] = list[items[i].index];
+    list.swap(sorted);
 }
 
 void sortByPath(TAudioFileList& list)
 {
-    sortEntries(list, PathLess{}, [](const TAudioFile& f) -> const QString& { return f.Ordner(); });
+    sortByFields(list, {siOrdner, siDateiname});
 }
 
+// The display order: key 1, key 2, then the title (a field already compared is left out).
 void sortForDisplay(TAudioFileList& list, const DisplayLess& less)
 {
-    static const QString none;
-    if (less.k1 == siFileAge) {
-        std::sort(list.begin(), list.end(), less);
-        return;
-    }
-    const TAudioFileStringIndex k1 = less.k1;
-    sortEntries(list, less, [k1](const TAudioFile& f) -> const QString& { return f.StringSlot(k1); });
+    if (less.k1 == less.k2)
+        sortByFields(list, {less.k1, siTitel});
+    else if (less.k1 == siTitel || less.k2 == siTitel)
+        sortByFields(list, {less.k1, less.k2});
+    else
+        sortByFields(list, {less.k1, less.k2, siTitel});
 }
 
 // Merges pending entries into a sorted list; a pending entry goes first only when strictly smaller.

@@ -149,6 +149,8 @@ int compareAscii(const CompareSetup& setup, const QString& a, const QString& b)
 
 int CompareText(const QString& a, const QString& b)
 {
+    // The same text (shared by several entries) needs no comparing.
+    if (a.constData() == b.constData() && a.size() == b.size()) return 0;
     // The collator puts an empty text before any other, even one of ignorable characters only.
     if (a.isEmpty() || b.isEmpty()) return a.isEmpty() ? (b.isEmpty() ? 0 : -1) : 1;
     ThreadCompare& tc = threadCompare();
@@ -160,23 +162,23 @@ int CompareText(const QString& a, const QString& b)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-bool TextSortPrefix(const QString& s, quint64& key)
+bool AppendTextSortKey(const QString& s, std::string& out)
 {
+    if (s.isEmpty()) return true;
     const CompareSetup& setup = *threadCompare().setup;
-    key = 0;
-    if (!setup.asciiFast || s.isEmpty()) return false;
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
-    const char16_t* e = p + s.size();
-    int taken = 0;
-    for (; p != e && taken < 8; ++p) {
-        if (*p >= 128) return false;
-        if (const quint8 r = setup.rank[*p]) {
-            key |= quint64(r) << (8 * (7 - taken));
-            ++taken;
-        }
-    }
-    // A combining mark after the last character taken could change it.
-    return p == e || *p < 128;
+    if (!setup.asciiFast) return false;
+    const char16_t* const b = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* const e = b + s.size();
+    char16_t any = 0;
+    for (const char16_t* p = b; p != e; ++p)
+        any |= *p;
+    if (any >= 128) return false;
+    // A leading mark puts a text of ignorable characters only after the empty text, as the
+    // collator does; ranks start at 1, so the mark orders like a rank below all others.
+    out.push_back(char(1));
+    for (const char16_t* p = b; p != e; ++p)
+        if (const quint8 r = setup.rank[*p]) out.push_back(char(r + 1));
+    return true;
 }
 
 void SetCompareLocale(const QLocale& locale)
