@@ -1,6 +1,7 @@
 // Media library at scale: saving and loading the library file (until the merge is idle), re-sorting
 // by every sort setting, path lookups and memory per entry; loading the same records from an SQLite
-// table is the baseline. Counts: SONAVO_BENCH_COUNTS (default "100000,1000000").
+// table is the baseline. Counts: SONAVO_BENCH_COUNTS (default "100000,1000000"). Each line gives
+// wall time and CPU time (of the whole process where a job thread works).
 #include "drives.h"
 #include "medienbib.h"
 #include "textcompare.h"
@@ -297,14 +298,17 @@ int main(int argc, char** argv)
             ->Arg(n)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(iters);
+        // The merge runs on its own thread: CPU is that of the whole process.
         benchmark::RegisterBenchmark("LoadFromFile+merge", BM_LoadFromFile)
             ->Arg(n)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(iters);
         benchmark::RegisterBenchmark("SqliteLoad", BM_SqliteLoad)
             ->Args({n, 0})
             ->Args({n, 1})
             ->ArgNames({"n", "merge"})
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(iters);
         auto* rebuild = benchmark::RegisterBenchmark("RebuildArtistList", BM_RebuildArtistList);
