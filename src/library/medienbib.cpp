@@ -47,117 +47,144 @@ struct DisplayLess
     }
 };
 
-// The texts of one sort field for every entry of a list, with their byte keys kept in one block.
-// Entries sharing a text (same artist, same folder) share its key.
-class FieldKeys
+// Finds a text seen before by its content: artists, albums, folders, genres and years repeat
+// through a library, and each distinct text needs its key and its place only once.
+class TextTable
 {
 public:
-    FieldKeys(const TAudioFileList& list, TAudioFileStringIndex field) : FField(field)
+    explicit TextTable(size_t n)
     {
-        const size_t n = list.size();
-        FAt.resize(n);
-        if (field == siFileAge) FAges.reserve(n);
-        const TAudioFile* previous = nullptr;
-        for (size_t i = 0; i < n; ++i) {
-            const TAudioFile* f = list[i];
-            if (previous && sameText(*previous, *f)) {
-                FAt[i] = FAt[i - 1];
-            } else {
-                const size_t at = FBytes.size();
-                bool keyed = false;
-                if (field == siFileAge) {
-                    FAges.push_back(f->FileAgeSortString());
-                    keyed = AppendTextSortKey(FAges.back(), FBytes);
-                } else {
-                    keyed = AppendTextSortKey(f->StringSlot(field), FBytes);
-                }
-                if (keyed && FBytes.size() - at < kNoKey && at <= UINT32_MAX)
-                    FAt[i] = {quint32(at), quint32(FBytes.size() - at)};
-                else
-                    FAt[i] = {0, kNoKey};
+        size_t capacity = 16;
+        while (capacity < 2 * n)
+            capacity *= 2;
+        FSlots.assign(capacity, {0, kFree});
+    }
+    // The number of a text equal to s (same characters), or stores `fresh` for s and returns it.
+    template <typename TextOf> quint32 Find(const QString& s, quint32 fresh, TextOf textOf)
+    {
+        const size_t hash = qHash(QStringView(s));
+        const size_t mask = FSlots.size() - 1;
+        for (size_t i = (hash * 0x9E3779B97F4A7C15ull) >> 24 & mask;; i = (i + 1) & mask) {
+            if (FSlots[i].second == kFree) {
+                FSlots[i] = {hash, fresh};
+                return fresh;
             }
-            if (field == siFileAge) FAgeOf.push_back(quint32(FAges.size() - 1));
-            previous = f;
+            if (FSlots[i].first == hash) {
+                const QString& other = textOf(FSlots[i].second);
+                if (other.constData() == s.constData() || other == s) return FSlots[i].second;
+            }
         }
-    }
-
-    // The first bytes of the key of entry i as a number in key order; false without a key.
-    bool Prefix(size_t i, quint64& prefix) const
-    {
-        prefix = 0;
-        const Span s = FAt[i];
-        if (s.length == kNoKey) return false;
-        const unsigned char* p = reinterpret_cast<const unsigned char*>(FBytes.data()) + s.at;
-        for (quint32 k = 0; k < 8 && k < s.length; ++k)
-            prefix |= quint64(p[k]) << (8 * (7 - k));
-        return true;
-    }
-
-    int Compare(size_t a, size_t b, const TAudioFile& fa, const TAudioFile& fb) const
-    {
-        const Span sa = FAt[a], sb = FAt[b];
-        if (sa.length != kNoKey && sb.length != kNoKey) {
-            if (sa.at == sb.at && sa.length == sb.length) return 0;
-            const int r =
-                std::memcmp(FBytes.data() + sa.at, FBytes.data() + sb.at, std::min(sa.length, sb.length));
-            if (r != 0) return r < 0 ? -1 : 1;
-            return sa.length < sb.length ? -1 : (sa.length > sb.length ? 1 : 0);
-        }
-        return CompareText(text(a, fa), text(b, fb));
     }
 
 private:
-    static constexpr quint32 kNoKey = UINT32_MAX;
-    struct Span
-    {
-        quint32 at;
-        quint32 length;
-    };
-    bool sameText(const TAudioFile& a, const TAudioFile& b) const
-    {
-        if (FField == siFileAge) return a.FileAge() == b.FileAge();
-        const QString& x = a.StringSlot(FField);
-        const QString& y = b.StringSlot(FField);
-        return x.constData() == y.constData() && x.size() == y.size();
-    }
-    const QString& text(size_t i, const TAudioFile& f) const
-    {
-        return FField == siFileAge ? FAges[FAgeOf[i]] : f.StringSlot(FField);
-    }
-
-    TAudioFileStringIndex FField;
-    std::string FBytes;
-    std::vector<Span> FAt;
-    std::vector<QString> FAges;  // the texts of the file age field
-    std::vector<quint32> FAgeOf; // entry -> its text in FAges
+    static constexpr quint32 kFree = UINT32_MAX;
+    std::vector<std::pair<size_t, quint32>> FSlots;
 };
 
-// Sorts entries by up to three text fields, the first deciding first. The keys are built once per
-// sort; a comparison touches the texts only where a text has no key.
+// The rank of every entry's text of one field: equal texts (as CompareText sees them) get equal
+// ranks, a text that goes first a smaller one. The distinct texts are sorted once by byte keys
+// (the first 16 bytes kept with each text); the comparison decides only where a text has no key.
+// Equal texts are found by content, so each distinct text is keyed and placed once.
+std::vector<quint32> rankField(const TAudioFileList& list, TAudioFileStringIndex field,
+                               const TTextKeys& keyMaker)
+{
+    constexpr quint32 kNoKey = UINT32_MAX;
+    struct Text
+    {
+        quint64 head[2];
+        quint32 at;
+        quint32 length; // kNoKey: no key
+        quint32 id;
+        const QString* text;
+    };
+    const size_t n = list.size();
+    std::vector<quint32> textOf(n);
+    std::vector<Text> texts;
+    std::vector<QString> ages; // the file age texts, made here
+    if (field == siFileAge) ages.reserve(n);
+    std::string bytes;
+    auto add = [&](const QString& s) {
+        Text t{{0, 0}, 0, kNoKey, quint32(texts.size()), &s};
+        const size_t at = bytes.size();
+        if (keyMaker.Append(s, bytes) && bytes.size() - at < kNoKey && at <= UINT32_MAX) {
+            t.at = quint32(at);
+            t.length = quint32(bytes.size() - at);
+            const unsigned char* k = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+            for (quint32 j = 0; j < 16 && j < t.length; ++j)
+                t.head[j / 8] |= quint64(k[j]) << (8 * (7 - j % 8));
+        }
+        texts.push_back(t);
+        return t.id;
+    };
+    TextTable table(n);
+    auto textOfId = [&texts](quint32 id) -> const QString& { return *texts[id].text; };
+    for (size_t i = 0; i < n; ++i) {
+        const TAudioFile* f = list[i];
+        const QString* s = &f->StringSlot(field);
+        if (field == siFileAge) {
+            if (i > 0 && f->FileAge() == list[i - 1]->FileAge()) {
+                textOf[i] = textOf[i - 1];
+                continue;
+            }
+            ages.push_back(f->FileAgeSortString());
+            s = &ages.back();
+        }
+        const quint32 known = table.Find(*s, quint32(texts.size()), textOfId);
+        if (known < texts.size()) {
+            textOf[i] = known;
+            if (field == siFileAge) ages.pop_back();
+        } else {
+            textOf[i] = add(*s);
+        }
+    }
+    auto compare = [&bytes](const Text& a, const Text& b) {
+        if (a.length != kNoKey && b.length != kNoKey) {
+            for (int h = 0; h < 2; ++h)
+                if (a.head[h] != b.head[h]) return a.head[h] < b.head[h] ? -1 : 1;
+            if (a.length <= 16 || b.length <= 16) return 0; // the heads hold both keys whole
+            const int r = std::memcmp(bytes.data() + a.at + 16, bytes.data() + b.at + 16,
+                                      std::min(a.length, b.length) - 16);
+            if (r != 0) return r < 0 ? -1 : 1;
+            return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+        }
+        return CompareText(*a.text, *b.text);
+    };
+    std::sort(texts.begin(), texts.end(), [&](const Text& a, const Text& b) { return compare(a, b) < 0; });
+    std::vector<quint32> rankOf(texts.size());
+    quint32 rank = 0;
+    for (size_t t = 0; t < texts.size(); ++t) {
+        if (t > 0 && compare(texts[t - 1], texts[t]) != 0) ++rank;
+        rankOf[texts[t].id] = rank;
+    }
+    for (quint32& t : textOf)
+        t = rankOf[t];
+    return textOf;
+}
+
+// Sorts entries by up to three text fields, the first deciding first: each field's texts are
+// ranked once, then the entries are sorted by their ranks.
 void sortByFields(TAudioFileList& list, std::initializer_list<TAudioFileStringIndex> fields)
 {
-    std::vector<FieldKeys> keys;
-    keys.reserve(fields.size());
-    for (TAudioFileStringIndex f : fields)
-        keys.emplace_back(list, f);
     struct Item
     {
-        quint64 prefix;
+        quint32 rank[3];
         quint32 index;
-        bool prefixed;
     };
     std::vector<Item> items(list.size());
-    for (size_t i = 0; i < list.size(); ++i) {
-        items[i].index = quint32(i);
-        items[i].prefixed = keys.front().Prefix(i, items[i].prefix);
+    for (size_t i = 0; i < list.size(); ++i)
+        items[i] = {{0, 0, 0}, quint32(i)};
+    const TTextKeys keyMaker;
+    int k = 0;
+    for (TAudioFileStringIndex f : fields) {
+        const std::vector<quint32> ranks = rankField(list, f, keyMaker);
+        for (size_t i = 0; i < list.size(); ++i)
+            items[i].rank[k] = ranks[i];
+        ++k;
     }
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.prefixed && b.prefixed && a.prefix != b.prefix) return a.prefix < b.prefix;
-        const TAudioFile& fa = *list[a.index];
-        const TAudioFile& fb = *list[b.index];
-        for (const FieldKeys& k : keys)
-            if (const int r = k.Compare(a.index, b.index, fa, fb)) return r < 0;
-        return false;
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.rank[0] != b.rank[0]) return a.rank[0] < b.rank[0];
+        if (a.rank[1] != b.rank[1]) return a.rank[1] < b.rank[1];
+        return a.rank[2] < b.rank[2];
     });
     TAudioFileList sorted(list.size());
     for (size_t i = 0; i < items.size(); ++i)

@@ -11,8 +11,6 @@
 
 namespace sonavo::library {
 
-namespace {
-
 // Sorting a million entries with the collator alone takes seconds. For plain ASCII texts the
 // collator's answer is a lexicographic compare of per-character ranks (case variants share a rank,
 // ignorable characters have none), so a rank table taken from the collator itself gives the same
@@ -24,6 +22,8 @@ struct CompareSetup
     std::array<quint8, 128> rank{}; // 0 = ignorable
     int generation = 0;
 };
+
+namespace {
 
 std::mutex setupMutex;
 std::shared_ptr<const CompareSetup> currentSetup; // guarded by setupMutex
@@ -162,11 +162,16 @@ int CompareText(const QString& a, const QString& b)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-bool AppendTextSortKey(const QString& s, std::string& out)
+TTextKeys::TTextKeys() : FSetup(threadCompare().setup)
+{
+}
+
+TTextKeys::~TTextKeys() = default;
+
+bool TTextKeys::Append(const QString& s, std::string& out) const
 {
     if (s.isEmpty()) return true;
-    const CompareSetup& setup = *threadCompare().setup;
-    if (!setup.asciiFast) return false;
+    if (!FSetup->asciiFast) return false;
     const char16_t* const b = reinterpret_cast<const char16_t*>(s.constData());
     const char16_t* const e = b + s.size();
     char16_t any = 0;
@@ -174,11 +179,20 @@ bool AppendTextSortKey(const QString& s, std::string& out)
         any |= *p;
     if (any >= 128) return false;
     // A leading mark puts a text of ignorable characters only after the empty text, as the
-    // collator does; ranks start at 1, so the mark orders like a rank below all others.
-    out.push_back(char(1));
+    // collator does.
+    const size_t start = out.size();
+    out.resize(start + 1 + size_t(s.size()));
+    char* o = out.data() + start;
+    *o++ = char(1);
     for (const char16_t* p = b; p != e; ++p)
-        if (const quint8 r = setup.rank[*p]) out.push_back(char(r + 1));
+        if (const quint8 r = FSetup->rank[*p]) *o++ = char(r + 1);
+    out.resize(size_t(o - out.data()));
     return true;
+}
+
+bool AppendTextSortKey(const QString& s, std::string& out)
+{
+    return TTextKeys().Append(s, out);
 }
 
 void SetCompareLocale(const QLocale& locale)

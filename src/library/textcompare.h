@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <memory>
 #include <string>
 
 namespace sonavo::library {
@@ -16,6 +17,20 @@ int CompareText(const QString& a, const QString& b);
 // with nothing appended, when s has no key (a character outside plain ASCII, or a language
 // without a fast order); then only CompareText decides. The empty text has the empty key.
 bool AppendTextSortKey(const QString& s, std::string& out);
+
+struct CompareSetup;
+// Makes the keys of AppendTextSortKey for many texts in a row, in the order in force when it was
+// made.
+class TTextKeys
+{
+public:
+    TTextKeys();
+    ~TTextKeys();
+    bool Append(const QString& s, std::string& out) const;
+
+private:
+    std::shared_ptr<const CompareSetup> FSetup;
+};
 
 // Chooses the locale of CompareText; the default is QLocale() at first use. Call it before any
 // thread compares (at start, or in tests).
