@@ -17,6 +17,17 @@ std::recursive_mutex TMedienBib::CSDrives;
 
 namespace {
 
+// Entries lie all over the heap; walking a list of a million of them waits on memory unless the
+// next ones are fetched ahead.
+inline void fetchAhead(const void* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    Q_UNUSED(p);
+#endif
+}
+
 std::atomic<TAudioFileStringIndex> gSortKey1{siArtist};
 std::atomic<TAudioFileStringIndex> gSortKey2{siTitel};
 
@@ -60,9 +71,9 @@ public:
         FSlots.assign(capacity, {0, kFree});
     }
     // The number of a text equal to s (same characters), or stores `fresh` for s and returns it.
-    template <typename TextOf> quint32 Find(const QString& s, quint32 fresh, TextOf textOf)
+    template <typename TextOf> quint32 Find(QStringView s, quint32 fresh, TextOf textOf)
     {
-        const size_t hash = qHash(QStringView(s));
+        const size_t hash = qHash(s);
         const size_t mask = FSlots.size() - 1;
         for (size_t i = (hash * 0x9E3779B97F4A7C15ull) >> 24 & mask;; i = (i + 1) & mask) {
             if (FSlots[i].second == kFree) {
@@ -70,8 +81,9 @@ public:
                 return fresh;
             }
             if (FSlots[i].first == hash) {
-                const QString& other = textOf(FSlots[i].second);
-                if (other.constData() == s.constData() || other == s) return FSlots[i].second;
+                const QStringView other = textOf(FSlots[i].second);
+                if ((other.data() == s.data() && other.size() == s.size()) || other == s)
+                    return FSlots[i].second;
             }
         }
     }
@@ -81,12 +93,10 @@ private:
     std::vector<std::pair<size_t, quint32>> FSlots;
 };
 
-// The rank of every entry's text of one field: equal texts (as CompareText sees them) get equal
-// ranks, a text that goes first a smaller one. The distinct texts are sorted once by byte keys
-// (the first 16 bytes kept with each text); the comparison decides only where a text has no key.
-// Equal texts are found by content, so each distinct text is keyed and placed once.
-std::vector<quint32> rankField(const TAudioFileList& list, TAudioFileStringIndex field,
-                               const TTextKeys& keyMaker)
+// The rank of every text: equal texts (as CompareText sees them) get equal ranks, a text that goes
+// first a smaller one. The distinct texts are sorted once by byte keys (the first 16 bytes kept
+// with each text); the comparison decides only where a text has no key.
+std::vector<quint32> rankTexts(const std::vector<QStringView>& views, const TTextKeys& keyMaker)
 {
     constexpr quint32 kNoKey = UINT32_MAX;
     struct Text
@@ -95,16 +105,22 @@ std::vector<quint32> rankField(const TAudioFileList& list, TAudioFileStringIndex
         quint32 at;
         quint32 length; // kNoKey: no key
         quint32 id;
-        const QString* text;
+        QStringView text;
     };
-    const size_t n = list.size();
+    const size_t n = views.size();
     std::vector<quint32> textOf(n);
     std::vector<Text> texts;
-    std::vector<QString> ages; // the file age texts, made here
-    if (field == siFileAge) ages.reserve(n);
     std::string bytes;
-    auto add = [&](const QString& s) {
-        Text t{{0, 0}, 0, kNoKey, quint32(texts.size()), &s};
+    TextTable table(n);
+    auto textOfId = [&texts](quint32 id) { return texts[id].text; };
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) fetchAhead(views[i + 8].data());
+        const QStringView s = views[i];
+        const quint32 fresh = quint32(texts.size());
+        const quint32 known = table.Find(s, fresh, textOfId);
+        textOf[i] = known;
+        if (known != fresh) continue;
+        Text t{{0, 0}, 0, kNoKey, fresh, s};
         const size_t at = bytes.size();
         if (keyMaker.Append(s, bytes) && bytes.size() - at < kNoKey && at <= UINT32_MAX) {
             t.at = quint32(at);
@@ -114,28 +130,6 @@ std::vector<quint32> rankField(const TAudioFileList& list, TAudioFileStringIndex
                 t.head[j / 8] |= quint64(k[j]) << (8 * (7 - j % 8));
         }
         texts.push_back(t);
-        return t.id;
-    };
-    TextTable table(n);
-    auto textOfId = [&texts](quint32 id) -> const QString& { return *texts[id].text; };
-    for (size_t i = 0; i < n; ++i) {
-        const TAudioFile* f = list[i];
-        const QString* s = &f->StringSlot(field);
-        if (field == siFileAge) {
-            if (i > 0 && f->FileAge() == list[i - 1]->FileAge()) {
-                textOf[i] = textOf[i - 1];
-                continue;
-            }
-            ages.push_back(f->FileAgeSortString());
-            s = &ages.back();
-        }
-        const quint32 known = table.Find(*s, quint32(texts.size()), textOfId);
-        if (known < texts.size()) {
-            textOf[i] = known;
-            if (field == siFileAge) ages.pop_back();
-        } else {
-            textOf[i] = add(*s);
-        }
     }
     auto compare = [&bytes](const Text& a, const Text& b) {
         if (a.length != kNoKey && b.length != kNoKey) {
@@ -147,7 +141,7 @@ std::vector<quint32> rankField(const TAudioFileList& list, TAudioFileStringIndex
             if (r != 0) return r < 0 ? -1 : 1;
             return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
         }
-        return CompareText(*a.text, *b.text);
+        return CompareText(a.text, b.text);
     };
     std::sort(texts.begin(), texts.end(), [&](const Text& a, const Text& b) { return compare(a, b) < 0; });
     std::vector<quint32> rankOf(texts.size());
@@ -161,33 +155,49 @@ std::vector<quint32> rankField(const TAudioFileList& list, TAudioFileStringIndex
     return textOf;
 }
 
-// Sorts entries by up to three text fields, the first deciding first: each field's texts are
-// ranked once, then the entries are sorted by their ranks.
+// Sorts entries by up to three text fields, the first deciding first: one walk over the entries
+// takes their texts, each field's texts are ranked, then the entries are sorted by their ranks.
 void sortByFields(TAudioFileList& list, std::initializer_list<TAudioFileStringIndex> fields)
 {
+    const size_t n = list.size();
+    const std::vector<TAudioFileStringIndex> field(fields);
+    std::vector<std::vector<QStringView>> views(field.size(), std::vector<QStringView>(n));
+    std::vector<QString> ageTexts; // the file age texts, made here
+    if (std::find(field.begin(), field.end(), siFileAge) != field.end()) ageTexts.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) fetchAhead(&list[i + 8]->StringSlot(field[0]));
+        const TAudioFile* f = list[i];
+        for (size_t k = 0; k < field.size(); ++k) {
+            if (field[k] != siFileAge) {
+                views[k][i] = f->StringSlot(field[k]);
+            } else {
+                if (i == 0 || f->FileAge() != list[i - 1]->FileAge())
+                    ageTexts.push_back(f->FileAgeSortString());
+                views[k][i] = ageTexts.back();
+            }
+        }
+    }
     struct Item
     {
         quint32 rank[3];
         quint32 index;
     };
-    std::vector<Item> items(list.size());
-    for (size_t i = 0; i < list.size(); ++i)
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i)
         items[i] = {{0, 0, 0}, quint32(i)};
     const TTextKeys keyMaker;
-    int k = 0;
-    for (TAudioFileStringIndex f : fields) {
-        const std::vector<quint32> ranks = rankField(list, f, keyMaker);
-        for (size_t i = 0; i < list.size(); ++i)
+    for (size_t k = 0; k < field.size() && k < 3; ++k) {
+        const std::vector<quint32> ranks = rankTexts(views[k], keyMaker);
+        for (size_t i = 0; i < n; ++i)
             items[i].rank[k] = ranks[i];
-        ++k;
     }
     std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
         if (a.rank[0] != b.rank[0]) return a.rank[0] < b.rank[0];
         if (a.rank[1] != b.rank[1]) return a.rank[1] < b.rank[1];
         return a.rank[2] < b.rank[2];
     });
-    TAudioFileList sorted(list.size());
-    for (size_t i = 0; i < items.size(); ++i)
+    TAudioFileList sorted(n);
+    for (size_t i = 0; i < n; ++i)
         sorted[i] = list[items[i].index];
     list.swap(sorted);
 }
@@ -223,6 +233,7 @@ QStringList displayLines(const TAudioFileList& list, const QString& notePfad, in
     lines.reserve(qsizetype(list.size()));
     if (notedPos) *notedPos = -1;
     for (size_t i = 0; i < list.size(); ++i) {
+        if (i + 16 < list.size()) fetchAhead(&list[i + 16]->AudioDataString());
         lines.append(list[i]->AudioDataString());
         if (notedPos && *notedPos < 0 && !notePfad.isEmpty() && list[i]->Pfad() == notePfad)
             *notedPos = int(i);

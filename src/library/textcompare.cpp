@@ -107,7 +107,7 @@ constexpr int kUndecided = 2;
 // Decides from ASCII characters as far as they reach. Any other character between the identical
 // beginning and the answer, or right after the deciding one (a combining mark changes the character
 // before it), leaves the answer to the collator.
-int compareAscii(const CompareSetup& setup, const QString& a, const QString& b)
+int compareAscii(const CompareSetup& setup, QStringView a, QStringView b)
 {
     const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
     const char16_t* ea = pa + a.size();
@@ -147,7 +147,7 @@ int compareAscii(const CompareSetup& setup, const QString& a, const QString& b)
 
 } // namespace
 
-int CompareText(const QString& a, const QString& b)
+int CompareText(QStringView a, QStringView b)
 {
     // The same text (shared by several entries) needs no comparing.
     if (a.constData() == b.constData() && a.size() == b.size()) return 0;
@@ -168,7 +168,7 @@ TTextKeys::TTextKeys() : FSetup(threadCompare().setup)
 
 TTextKeys::~TTextKeys() = default;
 
-bool TTextKeys::Append(const QString& s, std::string& out) const
+bool TTextKeys::Append(QStringView s, std::string& out) const
 {
     if (s.isEmpty()) return true;
     if (!FSetup->asciiFast) return false;
@@ -190,7 +190,7 @@ bool TTextKeys::Append(const QString& s, std::string& out) const
     return true;
 }
 
-bool AppendTextSortKey(const QString& s, std::string& out)
+bool AppendTextSortKey(QStringView s, std::string& out)
 {
     return TTextKeys().Append(s, out);
 }
