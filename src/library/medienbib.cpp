@@ -165,7 +165,9 @@ void sortByFields(TAudioFileList& list, std::initializer_list<TAudioFileStringIn
     std::vector<QString> ageTexts; // the file age texts, made here
     if (std::find(field.begin(), field.end(), siFileAge) != field.end()) ageTexts.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        if (i + 8 < n) fetchAhead(&list[i + 8]->StringSlot(field[0]));
+        if (i + 8 < n)
+            for (TAudioFileStringIndex k : field)
+                fetchAhead(&list[i + 8]->StringSlot(k == siFileAge ? siOrdner : k));
         const TAudioFile* f = list[i];
         for (size_t k = 0; k < field.size(); ++k) {
             if (field[k] != siFileAge) {
@@ -234,6 +236,7 @@ QStringList displayLines(const TAudioFileList& list, const QString& notePfad, in
     if (notedPos) *notedPos = -1;
     for (size_t i = 0; i < list.size(); ++i) {
         if (i + 16 < list.size()) fetchAhead(&list[i + 16]->AudioDataString());
+        if (i + 8 < list.size()) fetchAhead(list[i + 8]->AudioDataString().constData());
         lines.append(list[i]->AudioDataString());
         if (notedPos && *notedPos < 0 && !notePfad.isEmpty() && list[i]->Pfad() == notePfad)
             *notedPos = int(i);
