@@ -135,7 +135,10 @@ std::vector<quint32> rankTexts(const std::vector<QStringView>& views, const TTex
         if (a.length != kNoKey && b.length != kNoKey) {
             for (int h = 0; h < 2; ++h)
                 if (a.head[h] != b.head[h]) return a.head[h] < b.head[h] ? -1 : 1;
-            if (a.length <= 16 || b.length <= 16) return 0; // the heads hold both keys whole
+            // Equal heads with a key of at most 16 bytes: that key is whole in its head, and the
+            // other is either the same or longer.
+            if (a.length <= 16 || b.length <= 16)
+                return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
             const int r = std::memcmp(bytes.data() + a.at + 16, bytes.data() + b.at + 16,
                                       std::min(a.length, b.length) - 16);
             if (r != 0) return r < 0 ? -1 : 1;

@@ -201,9 +201,14 @@ TEST_F(MedienBibTest, SortsFollowTheComparisonForAwkwardTexts)
         f->SetFileAge(30000.0 + rng.bounded(20000));
         bib.AddToUpdateList(f);
     }
+    // Keys of 16 and 17 bytes with the same beginning: the title must not decide.
+    bib.AddToUpdateList(entry("/k/1.mp3", "abcdefghijklmnop", "A", "abcdefghijklmnop"));
+    bib.AddToUpdateList(entry("/k/2.mp3", "abcdefghijklmno", "Z", "abcdefghijklmno"));
+    bib.AddToUpdateList(entry("/k/abcdefghijklmnopqrstuvwxyz0123456789-2.mp3", "x", "A"));
+    bib.AddToUpdateList(entry("/k/abcdefghijklmnopqrstuvwxyz0123456789-10.mp3", "x", "Z"));
     bib.NewFilesUpdate(false);
     bib.WaitForJob();
-    ASSERT_EQ(bib.Count(), 400);
+    ASSERT_EQ(bib.Count(), 404);
     for (int i = 1; i < bib.Count(); ++i)
         ASSERT_LE(TMedienBib::ComparePath(*bib.PfadListe(i - 1), *bib.PfadListe(i)), 0) << i;
     // Settings 1 to 6, then the file age as first key.
