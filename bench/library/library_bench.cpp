@@ -246,7 +246,8 @@ void BM_GetAudioFileWithFilename(benchmark::State& state)
 }
 
 // Memory of a loaded library: heap in use after loading and merging, and the peak while doing
-// it (sampled every millisecond), per entry.
+// it (sampled every 20 ms: reading the heap's figures locks it, and more often would slow the load
+// down many times over), per entry.
 void BM_MemoryPerEntry(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -259,7 +260,7 @@ void BM_MemoryPerEntry(benchmark::State& state)
             while (!stop.load()) {
                 const size_t h = heapInUse();
                 if (h > peak.load()) peak.store(h);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
         auto* bib = new TMedienBib;
