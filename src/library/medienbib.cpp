@@ -247,13 +247,13 @@ QStringList displayLines(const TAudioFileList& list, const QString& notePfad, in
     return lines;
 }
 
-void splitPath(const QString& path, QString& folder, QString& name)
+void splitPath(QStringView path, QStringView& folder, QStringView& name)
 {
     qsizetype d = path.size() - 1;
     while (d >= 0 && !IsPathDelimiter(path[d]))
         --d;
-    folder = path.left(d + 1);
-    name = path.mid(d + 1);
+    folder = path.first(d + 1);
+    name = path.sliced(d + 1);
 }
 
 } // namespace
@@ -373,7 +373,7 @@ void TMedienBib::Clear()
     Send(WM_MEDIENBIB, 8, -1);
 }
 
-long TMedienBib::FindPfadIndex(const QString& aFolder, const QString& aName) const
+long TMedienBib::FindPfadIndex(QStringView aFolder, QStringView aName) const
 {
     long low = 0, high = long(Mp3ListePfadSort.size()) - 1;
     while (low <= high) {
@@ -409,7 +409,7 @@ long TMedienBib::FindPfadIndex(const QString& aFolder, const QString& aName) con
 
 TAudioFile* TMedienBib::GetAudioFileWithFilename(const QString& AFilename) const
 {
-    QString folder, name;
+    QStringView folder, name;
     splitPath(AFilename, folder, name);
     const long i = FindPfadIndex(folder, name);
     return i < 0 ? nullptr : Mp3ListePfadSort[size_t(i)];
