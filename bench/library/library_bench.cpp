@@ -1,6 +1,7 @@
 // Media library at scale: saving and loading the library file (until the merge is idle), re-sorting
 // by every sort setting, path lookups and memory per entry; loading the same records from an SQLite
-// table is the baseline. Counts: SONAVO_BENCH_COUNTS (default "100000,1000000").
+// table is the baseline. Counts: SONAVO_BENCH_COUNTS (default "100000,1000000"). Each line gives
+// wall time and CPU time (of the whole process where a job thread works).
 #include "drives.h"
 #include "medienbib.h"
 #include "textcompare.h"
@@ -245,7 +246,8 @@ void BM_GetAudioFileWithFilename(benchmark::State& state)
 }
 
 // Memory of a loaded library: heap in use after loading and merging, and the peak while doing
-// it (sampled every millisecond), per entry.
+// it (sampled every 20 ms: reading the heap's figures locks it, and more often would slow the load
+// down many times over), per entry.
 void BM_MemoryPerEntry(benchmark::State& state)
 {
     const int n = int(state.range(0));
@@ -258,7 +260,7 @@ void BM_MemoryPerEntry(benchmark::State& state)
             while (!stop.load()) {
                 const size_t h = heapInUse();
                 if (h > peak.load()) peak.store(h);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         });
         auto* bib = new TMedienBib;
@@ -297,14 +299,17 @@ int main(int argc, char** argv)
             ->Arg(n)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(iters);
+        // The merge runs on its own thread: CPU is that of the whole process.
         benchmark::RegisterBenchmark("LoadFromFile+merge", BM_LoadFromFile)
             ->Arg(n)
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(iters);
         benchmark::RegisterBenchmark("SqliteLoad", BM_SqliteLoad)
             ->Args({n, 0})
             ->Args({n, 1})
             ->ArgNames({"n", "merge"})
+            ->MeasureProcessCPUTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(iters);
         auto* rebuild = benchmark::RegisterBenchmark("RebuildArtistList", BM_RebuildArtistList);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 namespace sonavo::library {
@@ -114,6 +115,25 @@ void writeString(ByteWriter& w, quint8 tag, const QString& s)
     w.WriteBytes(utf8.constData(), utf8.size());
 }
 
+QString decode(quint8 encoding, const char* bytes, quint32 length)
+{
+    switch (encoding) {
+    case 1: {
+        const qsizetype n = length / 2;
+        QString out(n, Qt::Uninitialized);
+        QChar* d = out.data();
+        for (qsizetype i = 0; i < n; ++i)
+            d[i] = QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                               (static_cast<unsigned char>(bytes[2 * i + 1]) << 8)));
+        return out;
+    }
+    case 0:
+        return DecodeSingleByte(QByteArrayView(bytes, length));
+    default:
+        return QString::fromUtf8(bytes, length);
+    }
+}
+
 bool readString(ByteReader& r, QString& out)
 {
     quint8 encoding = 0;
@@ -121,24 +141,41 @@ bool readString(ByteReader& r, QString& out)
     const char* bytes = nullptr;
     if (!r.ReadU8(encoding) || !r.ReadU32(length) || !r.ReadSpan(static_cast<qint64>(length), bytes))
         return false;
-    switch (encoding) {
-    case 1: {
-        const qsizetype n = length / 2;
-        out = QString(n, Qt::Uninitialized);
-        QChar* d = out.data();
-        for (qsizetype i = 0; i < n; ++i)
-            d[i] = QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
-                                               (static_cast<unsigned char>(bytes[2 * i + 1]) << 8)));
-        break;
-    }
-    case 0:
-        out = DecodeSingleByte(QByteArrayView(bytes, length));
-        break;
-    default:
-        out = QString::fromUtf8(bytes, length);
-        break;
-    }
+    out = decode(encoding, bytes, length);
     return true;
+}
+
+bool sameBytes(const TStreamTexts::Slot& slot, quint8 encoding, const char* bytes, quint32 length)
+{
+    return slot.Bytes && slot.Encoding == encoding && slot.Length == length &&
+           std::memcmp(slot.Bytes, bytes, length) == 0;
+}
+
+// Reads a text; the same bytes as in the slot give the slot's text.
+bool readShared(ByteReader& r, TStreamTexts::Slot& slot, QString& out)
+{
+    quint8 encoding = 0;
+    quint32 length = 0;
+    const char* bytes = nullptr;
+    if (!r.ReadU8(encoding) || !r.ReadU32(length) || !r.ReadSpan(static_cast<qint64>(length), bytes))
+        return false;
+    if (!sameBytes(slot, encoding, bytes, length))
+        slot = {encoding, bytes, length, decode(encoding, bytes, length)};
+    out = slot.Text;
+    return true;
+}
+
+// The genre names by index, decoded once.
+const QString& genreText(quint8 index)
+{
+    static const std::array<QString, 256> names = [] {
+        std::array<QString, 256> n;
+        for (int i = 0; i < 256; ++i)
+            n[size_t(i)] = QString::fromUtf8(sonavo::tags::ID3Genres[quint8(i)].data(),
+                                             qsizetype(sonavo::tags::ID3Genres[quint8(i)].size()));
+        return n;
+    }();
+    return names[index];
 }
 
 QString fromTag(const std::string& s)
@@ -206,13 +243,48 @@ bool IsPathDelimiter(QChar c)
 #endif
 }
 
+namespace {
+// Decimal digits of v (at least `width`, zero-padded) at the end of buf; returns the first.
+char* putNumber(char* end, qint64 v, int width)
+{
+    char* p = end;
+    do {
+        *--p = char('0' + v % 10);
+        v /= 10;
+        --width;
+    } while (v > 0 || width > 0);
+    return p;
+}
+} // namespace
+
 QString DauerToString(qint64 s)
 {
-    if (s < 60) return QString::asprintf("0:%.2lld%s", s, "m");
-    if (s < 3600) return QString::asprintf("%lld:%.2lld%s", s / 60, s % 60, "m");
-    const qint64 h = s / 3600;
-    if (h < 72) return QString::asprintf("%lld:%.2lld%s", h, (s / 60) % 60, "h");
-    return QString::asprintf("%lld %s", h / 24, "Tage");
+    if (s < 0) return QString::asprintf("0:%.2lld%s", s, "m"); // the format's own rendering
+    char buf[48];
+    char* const end = buf + sizeof buf;
+    char* p = end;
+    if (s < 60) {
+        *--p = 'm';
+        p = putNumber(p, s, 2);
+        *--p = ':';
+        *--p = '0';
+    } else if (s < 3600) {
+        *--p = 'm';
+        p = putNumber(p, s % 60, 2);
+        *--p = ':';
+        p = putNumber(p, s / 60, 1);
+    } else if (const qint64 h = s / 3600; h < 72) {
+        *--p = 'h';
+        p = putNumber(p, (s / 60) % 60, 2);
+        *--p = ':';
+        p = putNumber(p, h, 1);
+    } else {
+        const char tage[] = " Tage";
+        p -= sizeof tage - 1;
+        std::memcpy(p, tage, sizeof tage - 1);
+        p = putNumber(p, h / 24, 1);
+    }
+    return QString::fromLatin1(p, end - p);
 }
 
 QString ValidFilename(const QString& s)
@@ -386,12 +458,34 @@ void TAudioFile::UpdateAudioDataString()
         const QString& titel = Titel();
         const QString& album = Album();
         const QString& year = Year();
-        FAudioDataString =
-            (artist.isEmpty() ? QStringLiteral("-") : artist) + QStringLiteral(" | ") +
-            (titel.isEmpty() ? QStringLiteral("-") : titel) + u' ' +
-            (album.isEmpty() ? QString() : u'[' + album + QStringLiteral("] ")) +
-            ((year.isEmpty() || year == u"0") ? QString() : u'[' + year + QStringLiteral("] ")) +
-            QStringLiteral("| (") + DauerToString(FDauer) + u')';
+        const QString dauer = DauerToString(FDauer);
+        const bool withYear = !year.isEmpty() && year != u"0";
+        QString s;
+        s.reserve(artist.size() + titel.size() + album.size() + year.size() + dauer.size() + 16);
+        if (artist.isEmpty())
+            s += u'-';
+        else
+            s += artist;
+        s += u" | ";
+        if (titel.isEmpty())
+            s += u'-';
+        else
+            s += titel;
+        s += u' ';
+        if (!album.isEmpty()) {
+            s += u'[';
+            s += album;
+            s += u"] ";
+        }
+        if (withYear) {
+            s += u'[';
+            s += year;
+            s += u"] ";
+        }
+        s += u"| (";
+        s += dauer;
+        s += u')';
+        FAudioDataString = std::move(s);
     } else {
         FAudioDataString =
             (UrlName().isEmpty() ? QStringLiteral("-") : UrlName()) + QStringLiteral(" (Radiosender)");
@@ -581,7 +675,37 @@ qint32 TAudioFile::LoadSizeInfoFromStream(ByteReader& r)
     return size;
 }
 
-bool TAudioFile::LoadDataFromStream(ByteReader& r)
+// A path stored as UTF-8 is split on its bytes, so that a folder with the bytes of the record
+// before is shared and only the name is decoded. Anything else goes through SetPfad.
+bool TAudioFile::LoadPathShared(ByteReader& r, TStreamTexts& shared)
+{
+    quint8 encoding = 0;
+    quint32 length = 0;
+    const char* bytes = nullptr;
+    if (!r.ReadU8(encoding) || !r.ReadU32(length) || !r.ReadSpan(static_cast<qint64>(length), bytes))
+        return false;
+    const QByteArrayView all(bytes, length);
+    qsizetype cut = -1; // index of the last delimiter
+    for (qsizetype i = all.size() - 1; i >= 0 && cut < 0; --i)
+        if (static_cast<unsigned char>(all[i]) < 128 && IsPathDelimiter(QChar(all[i]))) cut = i;
+    const QByteArrayView name = all.sliced(cut + 1);
+    // Decoding drops a byte order mark at the start of a text, which a whole path keeps there.
+    if (encoding == 0 || encoding == 1 || FAudioType == at_Url || all.contains("://") ||
+        name.startsWith("\xEF\xBB\xBF")) {
+        SetPfad(decode(encoding, bytes, length));
+        return true;
+    }
+    FAudioType = at_File;
+    TStreamTexts::Slot& folder = shared.Folder;
+    if (!sameBytes(folder, encoding, bytes, quint32(cut + 1)))
+        folder = {encoding, bytes, quint32(cut + 1), QString::fromUtf8(all.first(cut + 1))};
+    FStrings[siOrdner] = folder.Text;
+    FStrings[siDateiname] = QString::fromUtf8(name);
+    FStrings[siUrlName].clear();
+    return true;
+}
+
+bool TAudioFile::LoadDataFromStream(ByteReader& r, TStreamTexts* shared)
 {
     for (int n = 0; n < kMaxTags; ++n) {
         quint8 tag = 0;
@@ -589,14 +713,24 @@ bool TAudioFile::LoadDataFromStream(ByteReader& r)
         QString s;
         switch (tag) {
         case tagPath:
+            if (shared) {
+                if (!LoadPathShared(r, *shared)) return false;
+                break;
+            }
             if (!readString(r, s)) return false;
             SetPfad(s);
             break;
         case tagArtist:
-        case tagTitle:
+            if (!(shared ? readShared(r, shared->Artist, s) : readString(r, s))) return false;
+            FStrings[siArtist] = s;
+            break;
         case tagAlbum:
+            if (!(shared ? readShared(r, shared->Album, s) : readString(r, s))) return false;
+            FStrings[siAlbum] = s;
+            break;
+        case tagTitle:
             if (!readString(r, s)) return false;
-            FStrings[tag == tagArtist ? siArtist : (tag == tagTitle ? siTitel : siAlbum)] = s;
+            FStrings[siTitel] = s;
             break;
         case tagDauer:
             if (!r.ReadI32(FDauer)) return false;
@@ -610,18 +744,26 @@ bool TAudioFile::LoadDataFromStream(ByteReader& r)
         case tagYear: {
             quint16 year = 0;
             if (!r.ReadU16(year)) return false;
-            FStrings[siYear] = QString::number(year);
+            if (!shared) {
+                FStrings[siYear] = QString::number(year);
+            } else {
+                if (!shared->HasYear || shared->Year != year) {
+                    shared->HasYear = true;
+                    shared->Year = year;
+                    shared->YearText = QString::number(year);
+                }
+                FStrings[siYear] = shared->YearText;
+            }
             break;
         }
         case tagGenreIndex: {
             quint8 index = 0;
             if (!r.ReadU8(index)) return false;
-            FStrings[siGenre] = QString::fromUtf8(sonavo::tags::ID3Genres[index].data(),
-                                                  qsizetype(sonavo::tags::ID3Genres[index].size()));
+            FStrings[siGenre] = genreText(index);
             break;
         }
         case tagGenreText:
-            if (!readString(r, s)) return false;
+            if (!(shared ? readShared(r, shared->Genre, s) : readString(r, s))) return false;
             FStrings[siGenre] = s;
             break;
         case tagEnd:
@@ -633,10 +775,9 @@ bool TAudioFile::LoadDataFromStream(ByteReader& r)
     return false;
 }
 
-bool TAudioFile::LoadFromStream(ByteReader& r)
+bool TAudioFile::LoadFromStream(ByteReader& r, TStreamTexts* shared)
 {
     LoadSizeInfoFromStream(r);
-    return !r.Failed() && LoadDataFromStream(r);
+    return !r.Failed() && LoadDataFromStream(r, shared);
 }
-
 } // namespace sonavo::library

@@ -107,6 +107,24 @@ QString ValidFilename(const QString& s);
 double DateTimeToFileAge(const QDateTime& dt);
 QDateTime FileAgeToDateTime(double age);
 
+// The texts of the record read last from a stream, kept while reading a run of records so that a
+// text stored with the same bytes as in the record before (folder, artist, album, genre, year) is
+// shared instead of decoded again. The byte spans point into the reader's block.
+struct TStreamTexts
+{
+    struct Slot
+    {
+        quint8 Encoding = 0;
+        const char* Bytes = nullptr;
+        quint32 Length = 0;
+        QString Text;
+    };
+    Slot Folder, Artist, Album, Genre;
+    bool HasYear = false;
+    quint16 Year = 0;
+    QString YearText;
+};
+
 // One entry of library, playlist or clipboard: a file on disk or an internet radio station.
 class TAudioFile
 {
@@ -172,10 +190,11 @@ public:
     qint32 LoadSizeInfoFromStream(ByteReader& aStream);
     // Reads tagged fields up to the end tag; false when the record was damaged (fields read
     // before the damage keep their values).
-    bool LoadDataFromStream(ByteReader& aStream);
-    bool LoadFromStream(ByteReader& aStream);
+    bool LoadDataFromStream(ByteReader& aStream, TStreamTexts* aShared = nullptr);
+    bool LoadFromStream(ByteReader& aStream, TStreamTexts* aShared = nullptr);
 
 private:
+    bool LoadPathShared(ByteReader& aStream, TStreamTexts& aShared);
     TAudioType FAudioType = at_Undef;
     QString FAudioDataString;
     std::array<QString, AudioFileStringCount> FStrings;

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstring>
 
 namespace sonavo::library {
 
@@ -15,6 +16,17 @@ std::recursive_mutex TMedienBib::CSMedienBib;
 std::recursive_mutex TMedienBib::CSDrives;
 
 namespace {
+
+// Entries lie all over the heap; walking a list of a million of them waits on memory unless the
+// next ones are fetched ahead.
+inline void fetchAhead(const void* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    Q_UNUSED(p);
+#endif
+}
 
 std::atomic<TAudioFileStringIndex> gSortKey1{siArtist};
 std::atomic<TAudioFileStringIndex> gSortKey2{siTitel};
@@ -46,45 +58,169 @@ struct DisplayLess
     }
 };
 
-// Sorts entries by an order whose first text is key1: a prefix key of that text, kept next to
-// the entry, decides most comparisons without touching the entries themselves.
-template <typename Less, typename Key> void sortEntries(TAudioFileList& list, Less less, Key key1)
+// Finds a text seen before by its content: artists, albums, folders, genres and years repeat
+// through a library, and each distinct text needs its key and its place only once.
+class TextTable
 {
-    struct Keyed
+public:
+    explicit TextTable(size_t n)
     {
-        quint64 key;
-        bool valid;
-        TAudioFile* file;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(list.size());
-    for (TAudioFile* f : list) {
-        Keyed k{0, false, f};
-        k.valid = TextSortPrefix(key1(*f), k.key);
-        keyed.push_back(k);
+        size_t capacity = 16;
+        while (capacity < 2 * n)
+            capacity *= 2;
+        FSlots.assign(capacity, {0, kFree});
     }
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.valid && b.valid && a.key != b.key) return a.key < b.key;
-        return less(a.file, b.file);
+    // The number of a text equal to s (same characters), or stores `fresh` for s and returns it.
+    template <typename TextOf> quint32 Find(QStringView s, quint32 fresh, TextOf textOf)
+    {
+        const size_t hash = qHash(s);
+        const size_t mask = FSlots.size() - 1;
+        for (size_t i = (hash * 0x9E3779B97F4A7C15ull) >> 24 & mask;; i = (i + 1) & mask) {
+            if (FSlots[i].second == kFree) {
+                FSlots[i] = {hash, fresh};
+                return fresh;
+            }
+            if (FSlots[i].first == hash) {
+                const QStringView other = textOf(FSlots[i].second);
+                if ((other.data() == s.data() && other.size() == s.size()) || other == s)
+                    return FSlots[i].second;
+            }
+        }
+    }
+
+private:
+    static constexpr quint32 kFree = UINT32_MAX;
+    std::vector<std::pair<size_t, quint32>> FSlots;
+};
+
+// The rank of every text: equal texts (as CompareText sees them) get equal ranks, a text that goes
+// first a smaller one. The distinct texts are sorted once by byte keys (the first 16 bytes kept
+// with each text); the comparison decides only where a text has no key.
+std::vector<quint32> rankTexts(const std::vector<QStringView>& views, const TTextKeys& keyMaker)
+{
+    constexpr quint32 kNoKey = UINT32_MAX;
+    struct Text
+    {
+        quint64 head[2];
+        quint32 at;
+        quint32 length; // kNoKey: no key
+        quint32 id;
+        QStringView text;
+    };
+    const size_t n = views.size();
+    std::vector<quint32> textOf(n);
+    std::vector<Text> texts;
+    std::string bytes;
+    TextTable table(n);
+    auto textOfId = [&texts](quint32 id) { return texts[id].text; };
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n) fetchAhead(views[i + 8].data());
+        const QStringView s = views[i];
+        const quint32 fresh = quint32(texts.size());
+        const quint32 known = table.Find(s, fresh, textOfId);
+        textOf[i] = known;
+        if (known != fresh) continue;
+        Text t{{0, 0}, 0, kNoKey, fresh, s};
+        const size_t at = bytes.size();
+        if (keyMaker.Append(s, bytes) && bytes.size() - at < kNoKey && at <= UINT32_MAX) {
+            t.at = quint32(at);
+            t.length = quint32(bytes.size() - at);
+            const unsigned char* k = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+            for (quint32 j = 0; j < 16 && j < t.length; ++j)
+                t.head[j / 8] |= quint64(k[j]) << (8 * (7 - j % 8));
+        }
+        texts.push_back(t);
+    }
+    auto compare = [&bytes](const Text& a, const Text& b) {
+        if (a.length != kNoKey && b.length != kNoKey) {
+            for (int h = 0; h < 2; ++h)
+                if (a.head[h] != b.head[h]) return a.head[h] < b.head[h] ? -1 : 1;
+            // Equal heads with a key of at most 16 bytes: that key is whole in its head, and the
+            // other is either the same or longer.
+            if (a.length <= 16 || b.length <= 16)
+                return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+            const int r = std::memcmp(bytes.data() + a.at + 16, bytes.data() + b.at + 16,
+                                      std::min(a.length, b.length) - 16);
+            if (r != 0) return r < 0 ? -1 : 1;
+            return a.length < b.length ? -1 : (a.length > b.length ? 1 : 0);
+        }
+        return CompareText(a.text, b.text);
+    };
+    std::sort(texts.begin(), texts.end(), [&](const Text& a, const Text& b) { return compare(a, b) < 0; });
+    std::vector<quint32> rankOf(texts.size());
+    quint32 rank = 0;
+    for (size_t t = 0; t < texts.size(); ++t) {
+        if (t > 0 && compare(texts[t - 1], texts[t]) != 0) ++rank;
+        rankOf[texts[t].id] = rank;
+    }
+    for (quint32& t : textOf)
+        t = rankOf[t];
+    return textOf;
+}
+
+// Sorts entries by up to three text fields, the first deciding first: one walk over the entries
+// takes their texts, each field's texts are ranked, then the entries are sorted by their ranks.
+void sortByFields(TAudioFileList& list, std::initializer_list<TAudioFileStringIndex> fields)
+{
+    const size_t n = list.size();
+    const std::vector<TAudioFileStringIndex> field(fields);
+    std::vector<std::vector<QStringView>> views(field.size(), std::vector<QStringView>(n));
+    std::vector<QString> ageTexts; // the file age texts, made here
+    if (std::find(field.begin(), field.end(), siFileAge) != field.end()) ageTexts.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 8 < n)
+            for (TAudioFileStringIndex k : field)
+                fetchAhead(&list[i + 8]->StringSlot(k == siFileAge ? siOrdner : k));
+        const TAudioFile* f = list[i];
+        for (size_t k = 0; k < field.size(); ++k) {
+            if (field[k] != siFileAge) {
+                views[k][i] = f->StringSlot(field[k]);
+            } else {
+                if (i == 0 || f->FileAge() != list[i - 1]->FileAge())
+                    ageTexts.push_back(f->FileAgeSortString());
+                views[k][i] = ageTexts.back();
+            }
+        }
+    }
+    struct Item
+    {
+        quint32 rank[3];
+        quint32 index;
+    };
+    std::vector<Item> items(n);
+    for (size_t i = 0; i < n; ++i)
+        items[i] = {{0, 0, 0}, quint32(i)};
+    const TTextKeys keyMaker;
+    for (size_t k = 0; k < field.size() && k < 3; ++k) {
+        const std::vector<quint32> ranks = rankTexts(views[k], keyMaker);
+        for (size_t i = 0; i < n; ++i)
+            items[i].rank[k] = ranks[i];
+    }
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+        if (a.rank[0] != b.rank[0]) return a.rank[0] < b.rank[0];
+        if (a.rank[1] != b.rank[1]) return a.rank[1] < b.rank[1];
+        return a.rank[2] < b.rank[2];
     });
-    for (size_t i = 0; i < list.size(); ++i)
-        list[i] = keyed[i].file;
+    TAudioFileList sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = list[items[i].index];
+    list.swap(sorted);
 }
 
 void sortByPath(TAudioFileList& list)
 {
-    sortEntries(list, PathLess{}, [](const TAudioFile& f) -> const QString& { return f.Ordner(); });
+    sortByFields(list, {siOrdner, siDateiname});
 }
 
+// The display order: key 1, key 2, then the title (a field already compared is left out).
 void sortForDisplay(TAudioFileList& list, const DisplayLess& less)
 {
-    static const QString none;
-    if (less.k1 == siFileAge) {
-        std::sort(list.begin(), list.end(), less);
-        return;
-    }
-    const TAudioFileStringIndex k1 = less.k1;
-    sortEntries(list, less, [k1](const TAudioFile& f) -> const QString& { return f.StringSlot(k1); });
+    if (less.k1 == less.k2)
+        sortByFields(list, {less.k1, siTitel});
+    else if (less.k1 == siTitel || less.k2 == siTitel)
+        sortByFields(list, {less.k1, less.k2});
+    else
+        sortByFields(list, {less.k1, less.k2, siTitel});
 }
 
 // Merges pending entries into a sorted list; a pending entry goes first only when strictly smaller.
@@ -102,6 +238,8 @@ QStringList displayLines(const TAudioFileList& list, const QString& notePfad, in
     lines.reserve(qsizetype(list.size()));
     if (notedPos) *notedPos = -1;
     for (size_t i = 0; i < list.size(); ++i) {
+        if (i + 16 < list.size()) fetchAhead(&list[i + 16]->AudioDataString());
+        if (i + 8 < list.size()) fetchAhead(list[i + 8]->AudioDataString().constData());
         lines.append(list[i]->AudioDataString());
         if (notedPos && *notedPos < 0 && !notePfad.isEmpty() && list[i]->Pfad() == notePfad)
             *notedPos = int(i);
@@ -109,13 +247,13 @@ QStringList displayLines(const TAudioFileList& list, const QString& notePfad, in
     return lines;
 }
 
-void splitPath(const QString& path, QString& folder, QString& name)
+void splitPath(QStringView path, QStringView& folder, QStringView& name)
 {
     qsizetype d = path.size() - 1;
     while (d >= 0 && !IsPathDelimiter(path[d]))
         --d;
-    folder = path.left(d + 1);
-    name = path.mid(d + 1);
+    folder = path.first(d + 1);
+    name = path.sliced(d + 1);
 }
 
 } // namespace
@@ -235,7 +373,7 @@ void TMedienBib::Clear()
     Send(WM_MEDIENBIB, 8, -1);
 }
 
-long TMedienBib::FindPfadIndex(const QString& aFolder, const QString& aName) const
+long TMedienBib::FindPfadIndex(QStringView aFolder, QStringView aName) const
 {
     long low = 0, high = long(Mp3ListePfadSort.size()) - 1;
     while (low <= high) {
@@ -271,7 +409,7 @@ long TMedienBib::FindPfadIndex(const QString& aFolder, const QString& aName) con
 
 TAudioFile* TMedienBib::GetAudioFileWithFilename(const QString& AFilename) const
 {
-    QString folder, name;
+    QStringView folder, name;
     splitPath(AFilename, folder, name);
     const long i = FindPfadIndex(folder, name);
     return i < 0 ? nullptr : Mp3ListePfadSort[size_t(i)];

@@ -156,7 +156,7 @@ private:
     void RegisterDrivesOfEntries(const TAudioFileList& aEntries);
     void RebuildUsedDrivesString();
     void SetUsedDrives(TDriveList aDrives);
-    long FindPfadIndex(const QString& aFolder, const QString& aName) const;
+    long FindPfadIndex(QStringView aFolder, QStringView aName) const;
 
     std::atomic<int> FUpdateStatus{0};
     std::atomic<bool> FChanged{false};

@@ -8,6 +8,8 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
+
 namespace sonavo::library {
 
 namespace {
@@ -24,8 +26,11 @@ constexpr int kRetryPauseMs = 20;
 void shareTexts(TAudioFile& f, const TAudioFile* previous)
 {
     if (!previous) return;
-    for (TAudioFileStringIndex i : {siOrdner, siArtist, siAlbum, siGenre, siYear})
-        if (f.StringSlot(i) == previous->StringSlot(i)) f.SetString(i, previous->StringSlot(i));
+    for (TAudioFileStringIndex i : {siOrdner, siArtist, siAlbum, siGenre, siYear}) {
+        const QString& mine = f.StringSlot(i);
+        const QString& theirs = previous->StringSlot(i);
+        if (mine.constData() != theirs.constData() && mine == theirs) f.SetString(i, theirs);
+    }
 }
 
 } // namespace
@@ -123,6 +128,9 @@ bool TMedienBib::LoadAudioFilesFromStream(ByteReader& r, qint64 MaxSize)
     if (!r.ReadI32(count)) return false;
     if (count <= 0) return true;
     const TAudioFile* previous = UpdateList.empty() ? nullptr : UpdateList.back();
+    // The count is the file's word: room for no more entries than the bytes left could hold.
+    UpdateList.reserve(UpdateList.size() + size_t(std::min<qint64>(count, r.Remaining() / 16)));
+    TStreamTexts texts;
     qint32 read = 0;
     for (;;) {
         quint8 item = 0;
@@ -142,7 +150,7 @@ bool TMedienBib::LoadAudioFilesFromStream(ByteReader& r, qint64 MaxSize)
             return false;
         }
         auto* f = new TAudioFile;
-        f->LoadFromStream(r);
+        f->LoadFromStream(r, &texts);
         if (r.Failed()) {
             // The file ends inside this entry: it is dropped, the complete ones stay.
             delete f;

@@ -11,8 +11,6 @@
 
 namespace sonavo::library {
 
-namespace {
-
 // Sorting a million entries with the collator alone takes seconds. For plain ASCII texts the
 // collator's answer is a lexicographic compare of per-character ranks (case variants share a rank,
 // ignorable characters have none), so a rank table taken from the collator itself gives the same
@@ -24,6 +22,8 @@ struct CompareSetup
     std::array<quint8, 128> rank{}; // 0 = ignorable
     int generation = 0;
 };
+
+namespace {
 
 std::mutex setupMutex;
 std::shared_ptr<const CompareSetup> currentSetup; // guarded by setupMutex
@@ -107,7 +107,7 @@ constexpr int kUndecided = 2;
 // Decides from ASCII characters as far as they reach. Any other character between the identical
 // beginning and the answer, or right after the deciding one (a combining mark changes the character
 // before it), leaves the answer to the collator.
-int compareAscii(const CompareSetup& setup, const QString& a, const QString& b)
+int compareAscii(const CompareSetup& setup, QStringView a, QStringView b)
 {
     const char16_t* pa = reinterpret_cast<const char16_t*>(a.constData());
     const char16_t* ea = pa + a.size();
@@ -147,8 +147,10 @@ int compareAscii(const CompareSetup& setup, const QString& a, const QString& b)
 
 } // namespace
 
-int CompareText(const QString& a, const QString& b)
+int CompareText(QStringView a, QStringView b)
 {
+    // The same text (shared by several entries) needs no comparing.
+    if (a.constData() == b.constData() && a.size() == b.size()) return 0;
     // The collator puts an empty text before any other, even one of ignorable characters only.
     if (a.isEmpty() || b.isEmpty()) return a.isEmpty() ? (b.isEmpty() ? 0 : -1) : 1;
     ThreadCompare& tc = threadCompare();
@@ -160,23 +162,37 @@ int CompareText(const QString& a, const QString& b)
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-bool TextSortPrefix(const QString& s, quint64& key)
+TTextKeys::TTextKeys() : FSetup(threadCompare().setup)
 {
-    const CompareSetup& setup = *threadCompare().setup;
-    key = 0;
-    if (!setup.asciiFast || s.isEmpty()) return false;
-    const char16_t* p = reinterpret_cast<const char16_t*>(s.constData());
-    const char16_t* e = p + s.size();
-    int taken = 0;
-    for (; p != e && taken < 8; ++p) {
-        if (*p >= 128) return false;
-        if (const quint8 r = setup.rank[*p]) {
-            key |= quint64(r) << (8 * (7 - taken));
-            ++taken;
-        }
-    }
-    // A combining mark after the last character taken could change it.
-    return p == e || *p < 128;
+}
+
+TTextKeys::~TTextKeys() = default;
+
+bool TTextKeys::Append(QStringView s, std::string& out) const
+{
+    if (s.isEmpty()) return true;
+    if (!FSetup->asciiFast) return false;
+    const char16_t* const b = reinterpret_cast<const char16_t*>(s.constData());
+    const char16_t* const e = b + s.size();
+    char16_t any = 0;
+    for (const char16_t* p = b; p != e; ++p)
+        any |= *p;
+    if (any >= 128) return false;
+    // A leading mark puts a text of ignorable characters only after the empty text, as the
+    // collator does.
+    const size_t start = out.size();
+    out.resize(start + 1 + size_t(s.size()));
+    char* o = out.data() + start;
+    *o++ = char(1);
+    for (const char16_t* p = b; p != e; ++p)
+        if (const quint8 r = FSetup->rank[*p]) *o++ = char(r + 1);
+    out.resize(size_t(o - out.data()));
+    return true;
+}
+
+bool AppendTextSortKey(QStringView s, std::string& out)
+{
+    return TTextKeys().Append(s, out);
 }
 
 void SetCompareLocale(const QLocale& locale)

@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <memory>
+
 using namespace sonavo::library;
 using sonavo::library::test::Bytes;
 
@@ -132,6 +135,19 @@ TEST(AudioFile, DauerToString)
     };
     for (auto [s, text] : cases)
         EXPECT_EQ(DauerToString(s), QString(text)) << s;
+    // Written without printf now: the printf forms of every range must still come out.
+    auto printed = [](qint64 s) {
+        if (s < 60) return QString::asprintf("0:%.2lldm", s);
+        if (s < 3600) return QString::asprintf("%lld:%.2lldm", s / 60, s % 60);
+        const qint64 h = s / 3600;
+        if (h < 72) return QString::asprintf("%lld:%.2lldh", h, (s / 60) % 60);
+        return QString::asprintf("%lld Tage", h / 24);
+    };
+    for (qint64 s : {qint64(-1), qint64(-75), qint64(INT32_MIN), qint64(86399), qint64(INT32_MAX),
+                     std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min()})
+        EXPECT_EQ(DauerToString(s), printed(s)) << s;
+    for (qint64 s = 0; s < 400000; s += 7)
+        ASSERT_EQ(DauerToString(s), printed(s)) << s;
 }
 
 TEST(AudioFile, ValidFilename)
@@ -400,6 +416,61 @@ TEST(AudioFileStream, ReadsEveryEncodingAndStopsAtDamage)
         EXPECT_EQ(f->Dauer(), c.dauer) << c.what;
         EXPECT_LE(pos, bytes.size()) << c.what;
     }
+}
+
+// Reading a run of records with shared texts gives the same entries as reading each alone, and
+// equal texts of consecutive records are one text.
+TEST(AudioFileStream, SharedTextsReadAsSeparateOnes)
+{
+    const QByteArray paths[] = {"/m/Ärzte/01 a.mp3",
+                                "/m/Ärzte/02 b.mp3",
+                                "/m/Ärzte/\xEF\xBB\xBF"
+                                "bom.mp3",
+                                "/m/\xC3/x.mp3",
+                                "/m/\xC3/\x80"
+                                "y.mp3",
+                                "noslash.mp3",
+                                "/",
+                                "http://radio.example/a",
+                                "/m/b/://x.mp3",
+                                "/m/b/c.mp3",
+                                "",
+                                "/m/b/d.mp3"};
+    Bytes all;
+    int i = 0;
+    for (const QByteArray& p : paths) {
+        Bytes fields;
+        fields.str(0, p);
+        if (i % 3 != 2) fields.str(1, "Artist").str(3, i < 6 ? "Album" : "Other \xC3");
+        fields.u8(5).u16(i < 4 ? 1999 : 2001);
+        if (i % 2)
+            fields.str(21, "Polka");
+        else
+            fields.u8(20).u8(17);
+        fields.str(2, QByteArray("Titel ") + char('a' + i)).u8(40);
+        all.record(fields);
+        ++i;
+    }
+    all.record(Bytes().str(0, "/u/x.mp3", 1).str(1, "Artist", 0).u8(40)); // other encodings
+    ByteReader separate(all.d.constData(), all.size());
+    ByteReader together(all.d.constData(), all.size());
+    TStreamTexts texts;
+    std::vector<std::unique_ptr<TAudioFile>> read;
+    while (!separate.AtEnd()) {
+        TAudioFile a;
+        auto b = std::make_unique<TAudioFile>();
+        ASSERT_EQ(a.LoadFromStream(separate), b->LoadFromStream(together, &texts));
+        EXPECT_EQ(together.Position(), separate.Position());
+        EXPECT_EQ(b->AudioType(), a.AudioType()) << a.Pfad().toStdString();
+        for (int s = 0; s < AudioFileStringCount; ++s)
+            EXPECT_EQ(b->GetString(TAudioFileStringIndex(s)), a.GetString(TAudioFileStringIndex(s)))
+                << a.Pfad().toStdString() << " slot " << s;
+        read.push_back(std::move(b));
+    }
+    ASSERT_EQ(read.size(), std::size(paths) + 1);
+    EXPECT_EQ(read[1]->Ordner().constData(), read[0]->Ordner().constData());
+    EXPECT_EQ(read[1]->Artist().constData(), read[0]->Artist().constData());
+    EXPECT_EQ(read[1]->Year().constData(), read[0]->Year().constData());
 }
 
 TEST(AudioFileStream, ReadsAtMostFortyTags)

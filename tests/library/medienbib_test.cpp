@@ -186,6 +186,43 @@ TEST_F(MedienBibTest, SortSettings)
     EXPECT_EQ(bib.AudioListe(4)->Artist(), "Gamma");
 }
 
+// The sorts use byte keys where a text allows one and the comparison elsewhere; every setting must
+// still give the comparison's order, with awkward texts, shared texts and file ages.
+TEST_F(MedienBibTest, SortsFollowTheComparisonForAwkwardTexts)
+{
+    const QStringList texts{"",       "a",  "A", "Ärzte",   "arzte",     "Asterix",   "ß",       "ss",
+                            "Straße", "10", "9", "(Intro)", "Motörhead", "Motorhead", "b\u0301", "\t"};
+    QRandomGenerator rng(11);
+    auto pick = [&] { return texts[int(rng.bounded(texts.size()))]; };
+    const QString shared = "Shared Artist";
+    for (int i = 0; i < 400; ++i) {
+        TAudioFile* f = entry(QString("/m/%1/%2%3.mp3").arg(pick(), pick()).arg(i), i % 3 ? pick() : shared,
+                              pick(), pick());
+        f->SetFileAge(30000.0 + rng.bounded(20000));
+        bib.AddToUpdateList(f);
+    }
+    // Keys of 16 and 17 bytes with the same beginning: the title must not decide.
+    bib.AddToUpdateList(entry("/k/1.mp3", "abcdefghijklmnop", "A", "abcdefghijklmnop"));
+    bib.AddToUpdateList(entry("/k/2.mp3", "abcdefghijklmno", "Z", "abcdefghijklmno"));
+    bib.AddToUpdateList(entry("/k/abcdefghijklmnopqrstuvwxyz0123456789-2.mp3", "x", "A"));
+    bib.AddToUpdateList(entry("/k/abcdefghijklmnopqrstuvwxyz0123456789-10.mp3", "x", "Z"));
+    bib.NewFilesUpdate(false);
+    bib.WaitForJob();
+    ASSERT_EQ(bib.Count(), 404);
+    for (int i = 1; i < bib.Count(); ++i)
+        ASSERT_LE(TMedienBib::ComparePath(*bib.PfadListe(i - 1), *bib.PfadListe(i)), 0) << i;
+    // Settings 1 to 6, then the file age as first key.
+    for (int setting = 1; setting <= 7; ++setting) {
+        TMedienBib::SetSortSetting(setting == 7 ? 1 : setting);
+        if (setting == 7) TMedienBib::SetSortArray(1, siFileAge);
+        bib.RebuildArtistList(QString());
+        for (int i = 1; i < bib.Count(); ++i)
+            ASSERT_LE(TMedienBib::CompareDisplay(*bib.AudioListe(i - 1), *bib.AudioListe(i)), 0)
+                << "setting " << setting << " at " << i;
+        expectLinesMatchDisplay();
+    }
+}
+
 TEST_F(MedienBibTest, BinarySearchFindsEveryPathExactly)
 {
     EXPECT_EQ(bib.GetAudioFileWithFilename("/m/a.mp3"), nullptr);

@@ -6,6 +6,10 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
 using namespace sonavo::library;
 
 namespace {
@@ -52,7 +56,79 @@ void expectSameAsCollator(const QLocale& locale)
         }
 }
 
+int compareKeys(const std::string& a, const std::string& b)
+{
+    const int r = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+    if (r != 0) return sign(r);
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
 } // namespace
+
+// Byte keys must order exactly as the collator; a table of awkward texts is sorted both ways.
+TEST(TextSortKey, OrdersAsTheCollator)
+{
+    const QStringList table{"",          " ",         "\t",     "a",       "A",       "ab",     "aB",
+                            "Ab ",       "a b",       "a-b",    "a_b",     "a.b",     "ä",      "Ä",
+                            "äb",        "Ärzte",     "Arzte",  "Arzt",    "Asterix", "ß",      "ss",
+                            "SS",        "st",        "Straße", "Strasse", "strasse", "0",      "00",
+                            "1",         "10",        "2",      "9 Lives", "A1",      "a10",    "a2",
+                            "Zz",        "z",         "~",      "!",       "(Intro)", "[Live]", "'Tis",
+                            "Motörhead", "Motorhead", "Mötley", "e\u0301", "é",       "ë",      "Zoë",
+                            "Sigur Rós", "Céline",    "celine", "Björk",   "Bjork",   "\u00B7", "l\u00B7l"};
+    for (const QLocale& l : {QLocale(QLocale::German, QLocale::Germany), QLocale(QLocale::English),
+                             QLocale(QLocale::Czech, QLocale::CzechRepublic)}) {
+        SetCompareLocale(l);
+        QCollator c(l);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        std::vector<std::pair<QString, std::optional<std::string>>> keyed;
+        for (const QString& s : table) {
+            std::string key;
+            const bool has = AppendTextSortKey(s, key);
+            EXPECT_TRUE(has || key.empty());
+            keyed.emplace_back(s, has ? std::optional<std::string>(key) : std::nullopt);
+        }
+        if (l.language() != QLocale::Czech) {
+            EXPECT_TRUE(keyed[0].second && keyed[0].second->empty());
+            EXPECT_TRUE(keyed[3].second) << "plain ASCII has a key";
+        }
+        // Keys where both texts have one, the comparison otherwise: as the sorts compare.
+        auto byKeys = [](const auto& a, const auto& b) {
+            return (a.second && b.second) ? compareKeys(*a.second, *b.second) : CompareText(a.first, b.first);
+        };
+        for (const auto& a : keyed)
+            for (const auto& b : keyed)
+                ASSERT_EQ(byKeys(a, b), sign(c.compare(a.first, b.first)))
+                    << l.name().toStdString() << " '" << a.first.toStdString() << "' '"
+                    << b.first.toStdString() << "'";
+        auto sortedByKeys = keyed;
+        std::stable_sort(sortedByKeys.begin(), sortedByKeys.end(),
+                         [&](const auto& a, const auto& b) { return byKeys(a, b) < 0; });
+        QStringList viaKeys, viaCollator = table;
+        for (const auto& k : sortedByKeys)
+            viaKeys << k.first;
+        std::stable_sort(viaCollator.begin(), viaCollator.end(),
+                         [&](const QString& a, const QString& b) { return c.compare(a, b) < 0; });
+        EXPECT_EQ(viaKeys, viaCollator) << l.name().toStdString();
+    }
+    // Random ASCII texts, where keys decide every comparison.
+    SetCompareLocale(QLocale(QLocale::German, QLocale::Germany));
+    QCollator c(QLocale(QLocale::German, QLocale::Germany));
+    c.setCaseSensitivity(Qt::CaseInsensitive);
+    QRandomGenerator rng(5);
+    auto random = [&] {
+        QString s;
+        for (int i = int(rng.bounded(7)); i > 0; --i)
+            s += QChar(char16_t(rng.bounded(1, 128)));
+        return s;
+    };
+    for (int i = 0; i < 50000; ++i) {
+        const QString a = random(), b = random();
+        std::string ka, kb;
+        ASSERT_TRUE(AppendTextSortKey(a, ka) && AppendTextSortKey(b, kb));
+        ASSERT_EQ(compareKeys(ka, kb), sign(c.compare(a, b))) << a.toStdString() << "|" << b.toStdString();
+    }
+}
 
 TEST(CompareText, MatchesTheCollatorOfTheLocale)
 {
