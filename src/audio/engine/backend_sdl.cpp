@@ -7,14 +7,22 @@
 #include <vector>
 
 #include "backend.h"
+#if defined(SONAVO_HAVE_PULSE)
+#include "backend_pulse.h"
+#endif
 
 namespace sonavo::audio::engine {
 
 namespace {
 constexpr int kRate = 44100;
 constexpr int kSilentPeriod = 1024;
-// 1024 frames (23 ms) play without dropouts on a loaded machine; SONAVO_AUDIO_PERIOD (frames) lowers the
-// delay (512 suits the microphone on a quiet machine).
+// Live sound (the microphone) is mixed in pieces of this many frames, on its own stream.
+constexpr int kLivePeriod = 128;
+// The sound server holds this much music: a busy machine may stall us this long without a gap.
+constexpr int kMusicBufferPeriods = 4;
+// and this much live sound.
+constexpr int kLiveLatency = 512;
+// Music is mixed in pieces of 1024 frames (23 ms) unless SONAVO_AUDIO_PERIOD (frames) says otherwise.
 int outputPeriod()
 {
     static const int period = [] {
@@ -28,7 +36,7 @@ int outputPeriod()
 class SdlOutput final : public OutputStream
 {
 public:
-    SdlOutput(RenderCallback render) : render_(std::move(render)) {}
+    SdlOutput(RenderCallback render, int period) : render_(std::move(render)), period_(period) {}
     ~SdlOutput() override
     {
         if (id_ != 0) SDL_CloseAudioDevice(id_); // waits for a running callback
@@ -40,7 +48,7 @@ public:
         want.freq = kRate;
         want.format = AUDIO_F32SYS;
         want.channels = 2;
-        want.samples = static_cast<Uint16>(outputPeriod());
+        want.samples = static_cast<Uint16>(period_);
         want.callback = &SdlOutput::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
@@ -65,7 +73,7 @@ private:
 
     RenderCallback render_;
     SDL_AudioDeviceID id_ = 0;
-    int period_ = outputPeriod();
+    int period_;
 };
 
 // The silent device: time runs in real time, the sound goes nowhere.
@@ -160,17 +168,37 @@ public:
             return false;
         }
         started_ = true;
+#if defined(SONAVO_HAVE_PULSE)
+        const char* driver = SDL_GetCurrentAudioDriver();
+        const char* own = std::getenv("SONAVO_AUDIO_PULSE");
+        pulse_ = driver && std::string(driver) == "pulseaudio" && !(own && std::string(own) == "0");
+#endif
         return true;
     }
 
-    std::vector<BackendDevice> outputs() override { return list(0); }
-    std::vector<BackendDevice> inputs() override { return list(1); }
+    std::vector<BackendDevice> outputs() override
+    {
+        return list(0);
+    }
+    std::vector<BackendDevice> inputs() override
+    {
+        return list(1);
+    }
 
-    std::unique_ptr<OutputStream> openOutput(const std::string& name, RenderCallback render,
+    std::unique_ptr<OutputStream> openOutput(const std::string& name, OutputUse use, RenderCallback render,
                                              std::string& error) override
     {
         if (name.empty()) return std::make_unique<SilentOutput>(std::move(render));
-        auto out = std::make_unique<SdlOutput>(std::move(render));
+        const int period = use == OutputUse::Live ? kLivePeriod : outputPeriod();
+#if defined(SONAVO_HAVE_PULSE)
+        if (pulse_) {
+            const int latency = use == OutputUse::Live ? kLiveLatency : period * kMusicBufferPeriods;
+            if (auto out = openPulseOutput(name, period, latency, render, error)) return out;
+        }
+#endif
+        // SDL gives the server one period, so live sound gets a short one here.
+        auto out =
+            std::make_unique<SdlOutput>(std::move(render), use == OutputUse::Live ? 2 * kLivePeriod : period);
         if (!out->open(name, error)) return nullptr;
         return out;
     }
@@ -178,6 +206,10 @@ public:
     std::unique_ptr<InputStream> openInput(const std::string& name, int periodFrames, CaptureCallback capture,
                                            std::string& error) override
     {
+#if defined(SONAVO_HAVE_PULSE)
+        if (pulse_)
+            if (auto in = openPulseInput(name, periodFrames, capture, error)) return in;
+#endif
         auto in = std::make_unique<SdlInput>(std::move(capture));
         if (!in->open(name, periodFrames, error)) return nullptr;
         return in;
@@ -202,6 +234,7 @@ private:
     }
 
     bool started_ = false;
+    bool pulse_ = false; // PulseAudio underneath: its streams are opened directly
 };
 } // namespace
 
