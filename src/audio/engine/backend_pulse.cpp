@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace sonavo::audio::engine {
@@ -143,12 +145,14 @@ public:
     {
         if (stream_) {
             Connection::Lock lock(conn_.loop());
+            lostClockQuit_.store(true);
             pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
         }
+        if (lostClock_.joinable()) lostClock_.join();
     }
 
     bool open(const std::string& description, int period, int latency, std::string& error)
@@ -165,7 +169,7 @@ public:
             error = pa_strerror(pa_context_errno(conn_.context()));
             return false;
         }
-        pa_stream_set_state_callback(stream_, &Connection::onStreamState, conn_.loop());
+        pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
         pa_stream_set_underflow_callback(
             stream_,
@@ -186,6 +190,7 @@ public:
             return false;
         if (const pa_buffer_attr* got = pa_stream_get_buffer_attr(stream_))
             period_ = std::max(1, static_cast<int>(got->minreq / kFrameBytes));
+        ready_ = true;
         return true;
     }
 
@@ -193,6 +198,29 @@ public:
     uint64_t underflows() const override { return underflows_.load(std::memory_order_relaxed); }
 
 private:
+    static void onState(pa_stream* s, void* user)
+    {
+        auto* self = static_cast<PulseOutput*>(user);
+        pa_threaded_mainloop_signal(self->conn_.loop(), 0);
+        // The server went away: time runs on as on the silent device, so that titles still end.
+        if (self->ready_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(s)) && !self->lostClock_.joinable())
+            self->lostClock_ = std::thread([self] { self->runLostClock(); });
+    }
+
+    void runLostClock()
+    {
+        using clock = std::chrono::steady_clock;
+        const int frames = std::max(period_, 256);
+        std::vector<float> buffer(static_cast<size_t>(frames) * 2);
+        const auto step = std::chrono::microseconds(1000000LL * frames / kRate);
+        auto next = clock::now();
+        while (!lostClockQuit_.load()) {
+            render_(buffer.data(), frames);
+            next += step;
+            std::this_thread::sleep_until(next);
+        }
+    }
+
     // On the connection's thread, with its lock held.
     static void onWrite(pa_stream* s, size_t nbytes, void* user)
     {
@@ -216,7 +244,10 @@ private:
     RenderCallback render_;
     pa_stream* stream_ = nullptr;
     int period_ = 0;
+    bool ready_ = false;
     std::atomic<uint64_t> underflows_{0};
+    std::thread lostClock_;
+    std::atomic<bool> lostClockQuit_{false};
 };
 
 class PulseInput final : public InputStream
