@@ -285,6 +285,25 @@ TEST_P(PushDrift, FillStaysInsideAWindowWithoutGaps)
 
 INSTANTIATE_TEST_SUITE_P(Clocks, PushDrift, ::testing::Values(-2000, -100, 0, 100, 2000));
 
+// A recording that stalled delivers its backlog at once: old sound is cut out at the next mixer call
+// instead of staying as delay.
+TEST(Engine, PushStreamCutsABacklogAtOnce)
+{
+    OfflineEngine o;
+    Handle p = o.engine->streamCreatePush();
+    ASSERT_NE(p, 0u);
+    const std::vector<float> backlog(8820 * 2, 0.25f);
+    o.engine->streamPutData(p, backlog.data(), 441);
+    o.engine->channelPlay(p, false);
+    o.render(128);
+    o.engine->streamPutData(p, backlog.data(), 8820);
+    const auto out = o.render(128);
+    EXPECT_LE(o.engine->channelGetDataAvailable(p) / 4, 441);
+    for (float v : out)
+        ASSERT_NEAR(v, 0.25f, 1e-4f);
+    EXPECT_GT(o.engine->channelPushStats(p)->dropped, 8000u);
+}
+
 struct FormatCase
 {
     const char* ext;

@@ -282,7 +282,8 @@ public:
         pa_stream_set_state_callback(stream_, &Connection::onStreamState, conn_.loop());
         pa_stream_set_read_callback(stream_, &PulseInput::onRead, this);
         pa_buffer_attr attr{};
-        attr.maxlength = static_cast<uint32_t>(-1);
+        // After a stall the server keeps at most this much: old sound is no use to a live microphone.
+        attr.maxlength = bytes(std::max(4 * period, kRate / 10));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
         attr.fragsize = bytes(period);
         if (pa_stream_connect_record(stream_, source.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0 ||

@@ -19,7 +19,8 @@ constexpr int64_t kSlackLimit = kSampleRate * 10 / 1000;
 constexpr int64_t kSlackKeep = kSampleRate * 4 / 1000;
 constexpr int64_t kSlackLow = kSampleRate * 3 / 2000;
 constexpr int64_t kSlackWindow = kSampleRate / 2;
-constexpr size_t kSpliceFade = Channel::kPushHistory; // 3 ms cross-fade at a splice
+constexpr int64_t kSlackBurst = kSampleRate * 40 / 1000; // this much at once (a late recording): cut at once
+constexpr size_t kSpliceFade = Channel::kPushHistory;    // 3 ms cross-fade at a splice
 
 bool isPlaying(const Channel& c)
 {
@@ -97,8 +98,11 @@ Fetched fetchPushed(Channel& c, float* dst, int frames)
     const int64_t spare = avail - frames;
     c.windowMin = std::min(c.windowMin, spare);
     c.windowFrames += frames;
-    if (c.windowFrames >= kSlackWindow) {
-        if (c.windowMin > kSlackLimit) c.drainLeft = c.windowMin - kSlackKeep;
+    if (c.windowFrames >= kSlackWindow || spare > kSlackBurst) {
+        if (spare > kSlackBurst)
+            c.drainLeft = spare - kSlackKeep;
+        else if (c.windowMin > kSlackLimit)
+            c.drainLeft = c.windowMin - kSlackKeep;
         c.windowMin = INT64_MAX;
         c.windowFrames = 0;
     }
