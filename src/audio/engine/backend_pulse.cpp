@@ -1,5 +1,6 @@
 #include "backend_pulse.h"
 
+#include <SDL.h>
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
@@ -132,6 +133,15 @@ private:
 
 const pa_sample_spec kSpec{PA_SAMPLE_FLOAT32NE, kRate, 2};
 
+// The stream's thread gets the priority SDL gives its audio threads: on a busy machine a thread of
+// normal priority comes too late and the server plays gaps.
+void prioritiseThisThread(bool& done)
+{
+    if (done) return;
+    done = true;
+    SDL_SetThreadPriority(SDL_THREAD_PRIORITY_TIME_CRITICAL);
+}
+
 uint32_t bytes(int frames)
 {
     return static_cast<uint32_t>(frames) * kFrameBytes;
@@ -225,6 +235,7 @@ private:
     static void onWrite(pa_stream* s, size_t nbytes, void* user)
     {
         auto* self = static_cast<PulseOutput*>(user);
+        prioritiseThisThread(self->prioritised_);
         while (nbytes >= kFrameBytes) {
             void* data = nullptr;
             size_t n = nbytes;
@@ -245,6 +256,7 @@ private:
     pa_stream* stream_ = nullptr;
     int period_ = 0;
     bool ready_ = false;
+    bool prioritised_ = false;
     std::atomic<uint64_t> underflows_{0};
     std::thread lostClock_;
     std::atomic<bool> lostClockQuit_{false};
@@ -296,6 +308,7 @@ private:
     static void onRead(pa_stream* s, size_t, void* user)
     {
         auto* self = static_cast<PulseInput*>(user);
+        prioritiseThisThread(self->prioritised_);
         while (pa_stream_readable_size(s) > 0) {
             const void* data = nullptr;
             size_t n = 0;
@@ -309,6 +322,7 @@ private:
     Connection conn_;
     CaptureCallback capture_;
     pa_stream* stream_ = nullptr;
+    bool prioritised_ = false;
 };
 } // namespace
 
