@@ -297,7 +297,7 @@ public:
         // After a stall the server keeps at most this much: old sound is no use to a live microphone.
         attr.maxlength = bytes(std::max(4 * period, kRate / 10));
         attr.tlength = attr.prebuf = attr.minreq = static_cast<uint32_t>(-1);
-        attr.fragsize = bytes(period);
+        attr.fragsize = bytes(std::min(period, kRate / 200)); // see the header
         if (pa_stream_connect_record(stream_, source.c_str(), &attr, PA_STREAM_ADJUST_LATENCY) < 0 ||
             !conn_.waitReady(stream_, error))
             return false;

@@ -13,7 +13,8 @@ namespace sonavo::audio::engine {
 // Render calls ask for about `periodFrames`; the server holds up to `latencyFrames`. Null on failure.
 std::unique_ptr<OutputStream> openPulseOutput(const std::string& description, int periodFrames,
                                               int latencyFrames, RenderCallback render, std::string& error);
-// Delivers recorded frames in pieces of about `periodFrames`. Null on failure.
+// Delivers recorded frames in pieces of `periodFrames` or 5 ms, whichever is shorter: every
+// millisecond a piece waits is delay on the microphone. Null on failure.
 std::unique_ptr<InputStream> openPulseInput(const std::string& description, int periodFrames,
                                             CaptureCallback capture, std::string& error);
 
