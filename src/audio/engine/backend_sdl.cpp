@@ -16,21 +16,25 @@ namespace sonavo::audio::engine {
 namespace {
 constexpr int kRate = 44100;
 constexpr int kSilentPeriod = 1024;
-// Live sound (the microphone) is mixed in pieces of this many frames, on its own stream.
+// Live sound (the microphone) is mixed in pieces of this many frames, on its own stream, and the
+// server holds this much of it.
 constexpr int kLivePeriod = 128;
-// The sound server holds this much music: a busy machine may stall us this long without a gap.
-constexpr int kMusicBufferPeriods = 4;
-// and this much live sound.
 constexpr int kLiveLatency = 512;
-// Music is mixed in pieces of 1024 frames (23 ms) unless SONAVO_AUDIO_PERIOD (frames) says otherwise.
-int outputPeriod()
+// Music on a PulseAudio stream: pieces of 2048 frames (46 ms), four of them held by the server. On a
+// busy machine the server itself may be late by a tenth of a second; this rides it out. Through SDL
+// (one period of server buffer) pieces of 1024 frames.
+constexpr int kPulseMusicPeriod = 2048;
+constexpr int kSdlMusicPeriod = 1024;
+constexpr int kMusicBufferPeriods = 4;
+// SONAVO_AUDIO_PERIOD (frames) overrides the music period.
+int outputPeriod(int standard)
 {
-    static const int period = [] {
+    static const int chosen = [] {
         const char* v = std::getenv("SONAVO_AUDIO_PERIOD");
         const int n = v ? std::atoi(v) : 0;
-        return n >= 64 && n <= 8192 ? n : 1024;
+        return n >= 64 && n <= 8192 ? n : 0;
     }();
-    return period;
+    return chosen != 0 ? chosen : standard;
 }
 
 class SdlOutput final : public OutputStream
@@ -189,16 +193,16 @@ public:
                                              std::string& error) override
     {
         if (name.empty()) return std::make_unique<SilentOutput>(std::move(render));
-        const int period = use == OutputUse::Live ? kLivePeriod : outputPeriod();
 #if defined(SONAVO_HAVE_PULSE)
         if (pulse_) {
+            const int period = use == OutputUse::Live ? kLivePeriod : outputPeriod(kPulseMusicPeriod);
             const int latency = use == OutputUse::Live ? kLiveLatency : period * kMusicBufferPeriods;
             if (auto out = openPulseOutput(name, period, latency, render, error)) return out;
         }
 #endif
         // SDL gives the server one period, so live sound gets a short one here.
-        auto out =
-            std::make_unique<SdlOutput>(std::move(render), use == OutputUse::Live ? 2 * kLivePeriod : period);
+        auto out = std::make_unique<SdlOutput>(
+            std::move(render), use == OutputUse::Live ? 2 * kLivePeriod : outputPeriod(kSdlMusicPeriod));
         if (!out->open(name, error)) return nullptr;
         return out;
     }
