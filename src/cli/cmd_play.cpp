@@ -144,7 +144,12 @@ int runPlay(const CommandArgs& args, std::ostream& out, std::ostream& err)
     for (auto [t, s] : events)
         print(t, s);
     events.clear();
-    out << nlohmann::json{{"t", elapsed()}, {"underruns", engine.stats().underruns}}.dump() << std::endl;
+    const auto stats = engine.stats();
+    out << nlohmann::json{{"t", elapsed()},
+                          {"underruns", stats.underruns},
+                          {"underflows", stats.outputUnderflows}}
+               .dump()
+        << std::endl;
     return failed ? ExitFailure : ExitOk;
 }
 

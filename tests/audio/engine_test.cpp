@@ -235,6 +235,75 @@ TEST(Engine, PushStreamPlaysWhatIsPutAndKeepsItsDelayBounded)
     EXPECT_LT(maxBuffered, 4 * 441 + 882 + 1000u);
 }
 
+// A recording whose clock runs `ppm` millionths fast (or slow, below zero) against the output: it
+// delivers 441-frame periods while the live output takes 128-frame pieces, for five minutes.
+class PushDrift : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(PushDrift, FillStaysInsideAWindowWithoutGaps)
+{
+    OfflineEngine o;
+    Handle p = o.engine->streamCreatePush();
+    ASSERT_NE(p, 0u);
+    constexpr int kPeriod = 441, kPiece = 128;
+    const std::vector<float> period(kPeriod * 2, 0.25f); // a steady level: a gap shows as zeros
+    for (int i = 0; i < 2; ++i)
+        o.engine->streamPutData(p, period.data(), kPeriod);
+    o.engine->channelPlay(p, false);
+    const double ratio = 1.0 + GetParam() * 1e-6;
+    double recorded = 0.0;
+    int64_t delivered = 2 * kPeriod, played = 0, maxBuffered = 0, minBuffered = INT64_MAX;
+    int wrong = 0;
+    const int64_t total = 5 * 60 * 44100;
+    while (played < total) {
+        recorded += kPiece * ratio;
+        while (recorded - static_cast<double>(delivered - 2 * kPeriod) >= kPeriod) {
+            o.engine->streamPutData(p, period.data(), kPeriod);
+            delivered += kPeriod;
+        }
+        const auto out = o.render(kPiece);
+        played += kPiece;
+        for (float v : out)
+            if (std::abs(v - 0.25f) > 1e-4f) ++wrong;
+        const int64_t buffered = o.engine->channelGetDataAvailable(p) / 4;
+        maxBuffered = std::max(maxBuffered, buffered);
+        if (played > 44100) minBuffered = std::min(minBuffered, buffered);
+    }
+    const auto stats = o.engine->channelPushStats(p);
+    ASSERT_TRUE(stats.has_value());
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(stats->starved, 0u);
+    // Bounded by a recording period plus the spare limit, whatever the drift.
+    EXPECT_LE(maxBuffered, kPeriod + 441 + kPiece);
+    EXPECT_GE(minBuffered, 0);
+    // What was evened out is what the clocks drifted apart (within one splice of spare).
+    const double drift = std::abs(GetParam()) * 1e-6 * total;
+    const double evened = static_cast<double>(GetParam() > 0 ? stats->dropped : stats->inserted);
+    EXPECT_NEAR(evened, drift, 2 * kPeriod);
+}
+
+INSTANTIATE_TEST_SUITE_P(Clocks, PushDrift, ::testing::Values(-2000, -100, 0, 100, 2000));
+
+// A recording that stalled delivers its backlog at once: old sound is cut out at the next mixer call
+// instead of staying as delay.
+TEST(Engine, PushStreamCutsABacklogAtOnce)
+{
+    OfflineEngine o;
+    Handle p = o.engine->streamCreatePush();
+    ASSERT_NE(p, 0u);
+    const std::vector<float> backlog(8820 * 2, 0.25f);
+    o.engine->streamPutData(p, backlog.data(), 441);
+    o.engine->channelPlay(p, false);
+    o.render(128);
+    o.engine->streamPutData(p, backlog.data(), 8820);
+    const auto out = o.render(128);
+    EXPECT_LE(o.engine->channelGetDataAvailable(p) / 4, 441);
+    for (float v : out)
+        ASSERT_NEAR(v, 0.25f, 1e-4f);
+    EXPECT_GT(o.engine->channelPushStats(p)->dropped, 8000u);
+}
+
 struct FormatCase
 {
     const char* ext;

@@ -1,6 +1,7 @@
 // Sound device backends: SDL2 for real devices, an offline one for tests and tools.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,11 +20,19 @@ struct BackendDevice
     int inputs = 1; // recording devices: inputs offered (the sound server offers one)
 };
 
+enum class OutputUse
+{
+    Music, // a buffer deep enough to ride out a busy machine
+    Live   // short: the microphone is heard at once
+};
+
 class OutputStream
 {
 public:
     virtual ~OutputStream() = default;
     virtual int periodFrames() const = 0;
+    // Times the sound server found the stream empty (we were late), where the backend can tell.
+    virtual uint64_t underflows() const { return 0; }
 };
 
 class InputStream
@@ -40,9 +49,10 @@ public:
     virtual bool start(std::string& error) = 0;
     virtual std::vector<BackendDevice> outputs() = 0;
     virtual std::vector<BackendDevice> inputs() = 0;
-    // An empty name opens the silent device: time runs, nothing is heard.
-    virtual std::unique_ptr<OutputStream> openOutput(const std::string& name, RenderCallback render,
-                                                     std::string& error) = 0;
+    // An empty name opens the silent device: time runs, nothing is heard. A device may be open more
+    // than once (music and live sound); the sound server mixes its streams.
+    virtual std::unique_ptr<OutputStream> openOutput(const std::string& name, OutputUse use,
+                                                     RenderCallback render, std::string& error) = 0;
     virtual std::unique_ptr<InputStream> openInput(const std::string& name, int periodFrames,
                                                    CaptureCallback capture, std::string& error) = 0;
 };
@@ -60,7 +70,7 @@ public:
     void setInputs(std::vector<BackendDevice> devices);
     void setFailStart(bool fail);
 
-    // Renders `frames` frames of the opened output `name` ("" = silent device); false when not open.
+    // Renders `frames` frames of the opened outputs `name` ("" = silent device), mixed; false when not open.
     bool render(const std::string& name, float* out, int frames);
     // Feeds recorded frames to the opened input `name`; false when not open.
     bool feed(const std::string& name, const float* in, int frames);
@@ -70,7 +80,7 @@ public:
     bool start(std::string& error) override;
     std::vector<BackendDevice> outputs() override;
     std::vector<BackendDevice> inputs() override;
-    std::unique_ptr<OutputStream> openOutput(const std::string& name, RenderCallback render,
+    std::unique_ptr<OutputStream> openOutput(const std::string& name, OutputUse use, RenderCallback render,
                                              std::string& error) override;
     std::unique_ptr<InputStream> openInput(const std::string& name, int periodFrames, CaptureCallback capture,
                                            std::string& error) override;

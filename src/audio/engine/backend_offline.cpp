@@ -11,7 +11,8 @@ struct OfflineBackend::State
     std::vector<BackendDevice> outputs{{"Offline", true}};
     std::vector<BackendDevice> inputs{{"Offline-Aufnahme", true}};
     bool failStart = false;
-    std::map<std::string, RenderCallback> openOutputs;
+    std::map<std::string, std::map<int, RenderCallback>> openOutputs; // by name, then by stream
+    int nextOutput = 0;
     std::map<std::string, CaptureCallback> openInputs;
 };
 
@@ -19,20 +20,23 @@ namespace {
 class OfflineOutput final : public OutputStream
 {
 public:
-    OfflineOutput(std::shared_ptr<OfflineBackend::State> s, std::string name)
-        : s_(std::move(s)), name_(std::move(name))
+    OfflineOutput(std::shared_ptr<OfflineBackend::State> s, std::string name, int id)
+        : s_(std::move(s)), name_(std::move(name)), id_(id)
     {
     }
     ~OfflineOutput() override
     {
         std::lock_guard lock(s_->mutex);
-        s_->openOutputs.erase(name_);
+        auto it = s_->openOutputs.find(name_);
+        it->second.erase(id_);
+        if (it->second.empty()) s_->openOutputs.erase(it);
     }
     int periodFrames() const override { return 441; }
 
 private:
     std::shared_ptr<OfflineBackend::State> s_;
     std::string name_;
+    int id_;
 };
 
 class OfflineInput final : public InputStream
@@ -79,14 +83,21 @@ void OfflineBackend::setFailStart(bool fail)
 
 bool OfflineBackend::render(const std::string& name, float* out, int frames)
 {
-    RenderCallback cb;
+    std::vector<RenderCallback> streams;
     {
         std::lock_guard lock(state_->mutex);
         auto it = state_->openOutputs.find(name);
         if (it == state_->openOutputs.end()) return false;
-        cb = it->second;
+        for (auto& [id, cb] : it->second)
+            streams.push_back(cb);
     }
-    cb(out, frames);
+    streams.front()(out, frames);
+    std::vector<float> more(static_cast<size_t>(frames) * 2);
+    for (size_t i = 1; i < streams.size(); ++i) {
+        streams[i](more.data(), frames);
+        for (size_t k = 0; k < more.size(); ++k)
+            out[k] += more[k];
+    }
     return true;
 }
 
@@ -134,16 +145,13 @@ std::vector<BackendDevice> OfflineBackend::inputs()
     return state_->inputs;
 }
 
-std::unique_ptr<OutputStream> OfflineBackend::openOutput(const std::string& name, RenderCallback render,
-                                                         std::string& error)
+std::unique_ptr<OutputStream> OfflineBackend::openOutput(const std::string& name, OutputUse,
+                                                         RenderCallback render, std::string&)
 {
     std::lock_guard lock(state_->mutex);
-    if (state_->openOutputs.count(name)) {
-        error = "already open";
-        return nullptr;
-    }
-    state_->openOutputs[name] = std::move(render);
-    return std::make_unique<OfflineOutput>(state_, name);
+    const int id = state_->nextOutput++;
+    state_->openOutputs[name][id] = std::move(render);
+    return std::make_unique<OfflineOutput>(state_, name, id);
 }
 
 std::unique_ptr<InputStream> OfflineBackend::openInput(const std::string& name, int, CaptureCallback capture,

@@ -7,28 +7,40 @@
 #include <vector>
 
 #include "backend.h"
+#if defined(SONAVO_HAVE_PULSE)
+#include "backend_pulse.h"
+#endif
 
 namespace sonavo::audio::engine {
 
 namespace {
 constexpr int kRate = 44100;
 constexpr int kSilentPeriod = 1024;
-// 1024 frames (23 ms) play without dropouts on a loaded machine; SONAVO_AUDIO_PERIOD (frames) lowers the
-// delay (512 suits the microphone on a quiet machine).
-int outputPeriod()
+// Live sound (the microphone) is mixed in pieces of this many frames, on its own stream, and the
+// server holds this much of it.
+constexpr int kLivePeriod = 128;
+constexpr int kLiveLatency = 512;
+// Music on a PulseAudio stream: pieces of 2048 frames (46 ms), four of them held by the server. On a
+// busy machine the server itself may be late by a tenth of a second; this rides it out. Through SDL
+// (one period of server buffer) pieces of 1024 frames.
+constexpr int kPulseMusicPeriod = 2048;
+constexpr int kSdlMusicPeriod = 1024;
+constexpr int kMusicBufferPeriods = 4;
+// SONAVO_AUDIO_PERIOD (frames) overrides the music period.
+int outputPeriod(int standard)
 {
-    static const int period = [] {
+    static const int chosen = [] {
         const char* v = std::getenv("SONAVO_AUDIO_PERIOD");
         const int n = v ? std::atoi(v) : 0;
-        return n >= 64 && n <= 8192 ? n : 1024;
+        return n >= 64 && n <= 8192 ? n : 0;
     }();
-    return period;
+    return chosen != 0 ? chosen : standard;
 }
 
 class SdlOutput final : public OutputStream
 {
 public:
-    SdlOutput(RenderCallback render) : render_(std::move(render)) {}
+    SdlOutput(RenderCallback render, int period) : render_(std::move(render)), period_(period) {}
     ~SdlOutput() override
     {
         if (id_ != 0) SDL_CloseAudioDevice(id_); // waits for a running callback
@@ -40,7 +52,7 @@ public:
         want.freq = kRate;
         want.format = AUDIO_F32SYS;
         want.channels = 2;
-        want.samples = static_cast<Uint16>(outputPeriod());
+        want.samples = static_cast<Uint16>(period_);
         want.callback = &SdlOutput::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
@@ -65,7 +77,7 @@ private:
 
     RenderCallback render_;
     SDL_AudioDeviceID id_ = 0;
-    int period_ = outputPeriod();
+    int period_;
 };
 
 // The silent device: time runs in real time, the sound goes nowhere.
@@ -160,17 +172,37 @@ public:
             return false;
         }
         started_ = true;
+#if defined(SONAVO_HAVE_PULSE)
+        const char* driver = SDL_GetCurrentAudioDriver();
+        const char* own = std::getenv("SONAVO_AUDIO_PULSE");
+        pulse_ = driver && std::string(driver) == "pulseaudio" && !(own && std::string(own) == "0");
+#endif
         return true;
     }
 
-    std::vector<BackendDevice> outputs() override { return list(0); }
-    std::vector<BackendDevice> inputs() override { return list(1); }
+    std::vector<BackendDevice> outputs() override
+    {
+        return list(0);
+    }
+    std::vector<BackendDevice> inputs() override
+    {
+        return list(1);
+    }
 
-    std::unique_ptr<OutputStream> openOutput(const std::string& name, RenderCallback render,
+    std::unique_ptr<OutputStream> openOutput(const std::string& name, OutputUse use, RenderCallback render,
                                              std::string& error) override
     {
         if (name.empty()) return std::make_unique<SilentOutput>(std::move(render));
-        auto out = std::make_unique<SdlOutput>(std::move(render));
+#if defined(SONAVO_HAVE_PULSE)
+        if (pulse_) {
+            const int period = use == OutputUse::Live ? kLivePeriod : outputPeriod(kPulseMusicPeriod);
+            const int latency = use == OutputUse::Live ? kLiveLatency : period * kMusicBufferPeriods;
+            if (auto out = openPulseOutput(name, period, latency, render, error)) return out;
+        }
+#endif
+        // SDL gives the server one period, so live sound gets a short one here.
+        auto out = std::make_unique<SdlOutput>(
+            std::move(render), use == OutputUse::Live ? 2 * kLivePeriod : outputPeriod(kSdlMusicPeriod));
         if (!out->open(name, error)) return nullptr;
         return out;
     }
@@ -178,6 +210,10 @@ public:
     std::unique_ptr<InputStream> openInput(const std::string& name, int periodFrames, CaptureCallback capture,
                                            std::string& error) override
     {
+#if defined(SONAVO_HAVE_PULSE)
+        if (pulse_)
+            if (auto in = openPulseInput(name, periodFrames, capture, error)) return in;
+#endif
         auto in = std::make_unique<SdlInput>(std::move(capture));
         if (!in->open(name, periodFrames, error)) return nullptr;
         return in;
@@ -202,6 +238,7 @@ private:
     }
 
     bool started_ = false;
+    bool pulse_ = false; // PulseAudio underneath: its streams are opened directly
 };
 } // namespace
 

@@ -95,11 +95,16 @@ struct Channel
     SyncSlot syncs[kMaxSyncs];
     std::atomic<Effect*> effects[kMaxEffects] = {};
 
-    // Push streams: the delay stays bounded although the producer's clock drifts. The least buffered
-    // amount over half a second is slack nobody needs; it is cut out in one cross-faded splice.
-    size_t windowMin = SIZE_MAX;
+    // Push streams: the delay stays bounded although the producer's clock drifts. `spare` is what is
+    // left buffered after a mixer call. Spare left over for half a second is cut out in one cross-faded
+    // splice; spare running low is made up by replaying the last few milliseconds, cross-faded.
+    static constexpr int kPushHistory = 128;
+    int64_t windowMin = INT64_MAX;
     int64_t windowFrames = 0;
     int64_t drainLeft = 0;
+    float pushHistory[kPushHistory * 2] = {}; // the last frames handed on
+    std::atomic<uint64_t> insertedFrames{0};
+    std::atomic<uint64_t> droppedFrames{0};
 
     std::atomic<uint64_t> underruns{0};
     std::atomic<uint64_t> starvedFrames{0};

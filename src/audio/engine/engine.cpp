@@ -27,20 +27,20 @@ constexpr size_t kPushRingFrames = kSampleRate * 2;
 constexpr auto kStationTimeLimit = std::chrono::milliseconds(5000);
 constexpr size_t kPrefillFrames = kSampleRate / 5;
 
-struct Device;
+struct Lane;
 
-class DeviceSink final : public SyncSink
+class LaneSink final : public SyncSink
 {
 public:
-    explicit DeviceSink(Device& d) : device(d) {}
+    explicit LaneSink(Lane& l) : lane(l) {}
     void post(const SyncEvent& event) override;
-    Device& device;
+    Lane& lane;
 };
 
-struct Device
+// One output stream of a device with the channels it mixes. Music plays on a deep buffer; live sound
+// (push streams: the microphone) on a short one of its own, opened while such a channel exists.
+struct Lane
 {
-    int number = 0;
-    std::string name; // backend name; empty for the silent device
     bool offline = false;
     std::unique_ptr<OutputStream> output;
     std::atomic<Channel*> slots[kMaxChannelsPerDevice] = {};
@@ -50,7 +50,7 @@ struct Device
     SpscQueue<SyncEvent, 1024> events;
     std::atomic<uint64_t> posted{0};
     std::atomic<uint64_t> dropped{0};
-    DeviceSink sink{*this};
+    LaneSink sink{*this};
 
     void render(float* out, int frames)
     {
@@ -77,15 +77,37 @@ struct Device
         while (inCallback.load() && passes.load() == p)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
+
+    bool empty() const
+    {
+        for (const auto& slot : slots)
+            if (slot.load()) return false;
+        return true;
+    }
 };
 
-void DeviceSink::post(const SyncEvent& event)
+void LaneSink::post(const SyncEvent& event)
 {
-    if (device.events.push(event))
-        device.posted.fetch_add(1, std::memory_order_release);
+    if (lane.events.push(event))
+        lane.posted.fetch_add(1, std::memory_order_release);
     else
-        device.dropped.fetch_add(1, std::memory_order_relaxed);
+        lane.dropped.fetch_add(1, std::memory_order_relaxed);
 }
+
+struct Device
+{
+    int number = 0;
+    std::string name; // backend name; empty for the silent device
+    Lane music;
+    Lane live;
+
+    Lane& laneFor(const Channel& c) { return c.kind == ChannelKind::Push && live.output ? live : music; }
+    void waitForPass()
+    {
+        music.waitForPass();
+        live.waitForPass();
+    }
+};
 
 struct RecordDevice
 {
@@ -154,6 +176,13 @@ struct Engine::Impl
     std::mutex pushMutex;
     std::map<Handle, std::shared_ptr<Channel>> pushChannels;
     uint64_t retiredUnderruns = 0;
+    uint64_t retiredUnderflows = 0;
+
+    void closeOutput(Lane& lane)
+    {
+        if (lane.output) retiredUnderflows += lane.output->underflows();
+        lane.output.reset();
+    }
     std::map<uint32_t, SyncRecord> syncs;
     uint32_t nextSync = 1;
     std::map<uint32_t, FxRecord> effects;
@@ -198,7 +227,7 @@ struct Engine::Impl
     Device* device(int n)
     {
         if (n < 0 || n >= static_cast<int>(devices.size()) || !devices[static_cast<size_t>(n)] ||
-            !devices[static_cast<size_t>(n)]->output)
+            !devices[static_cast<size_t>(n)]->music.output)
             return nullptr;
         return devices[static_cast<size_t>(n)].get();
     }
@@ -224,21 +253,23 @@ struct Engine::Impl
                     if (d) snapshot.push_back(d.get());
             }
             bool any = false;
-            for (Device* d : snapshot) {
-                while (auto ev = d->events.pop()) {
-                    any = true;
-                    SyncProc proc;
-                    {
-                        std::lock_guard lock(mutex);
-                        auto it = syncs.find(ev->syncId);
-                        if (it != syncs.end() && it->second.channel == ev->channel) proc = it->second.proc;
+            for (Device* dev : snapshot) {
+                for (Lane* lane : {&dev->music, &dev->live})
+                    while (auto ev = lane->events.pop()) {
+                        any = true;
+                        SyncProc proc;
+                        {
+                            std::lock_guard lock(mutex);
+                            auto it = syncs.find(ev->syncId);
+                            if (it != syncs.end() && it->second.channel == ev->channel)
+                                proc = it->second.proc;
+                        }
+                        {
+                            std::lock_guard lock(deliverMutex);
+                            if (proc) proc(ev->syncId, ev->channel);
+                        }
+                        delivered.fetch_add(1, std::memory_order_release);
                     }
-                    {
-                        std::lock_guard lock(deliverMutex);
-                        if (proc) proc(ev->syncId, ev->channel);
-                    }
-                    delivered.fetch_add(1, std::memory_order_release);
-                }
             }
             if (!any) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
@@ -249,7 +280,9 @@ struct Engine::Impl
         std::lock_guard lock(mutex);
         uint64_t total = 0;
         for (auto& d : devices)
-            if (d) total += d->posted.load(std::memory_order_acquire);
+            if (d)
+                total += d->music.posted.load(std::memory_order_acquire) +
+                         d->live.posted.load(std::memory_order_acquire);
         return total;
     }
 
@@ -258,11 +291,14 @@ struct Engine::Impl
         if (Device* d = (c.device >= 0 && c.device < static_cast<int>(devices.size()))
                             ? devices[static_cast<size_t>(c.device)].get()
                             : nullptr) {
-            for (auto& slot : d->slots) {
-                Channel* expected = &c;
-                slot.compare_exchange_strong(expected, nullptr);
-            }
+            for (Lane* lane : {&d->music, &d->live})
+                for (auto& slot : lane->slots) {
+                    Channel* expected = &c;
+                    slot.compare_exchange_strong(expected, nullptr);
+                }
             d->waitForPass();
+            // The short buffer costs the sound server wake-ups: closed when nothing live plays.
+            if (d->live.output && d->live.empty()) closeOutput(d->live);
         }
     }
 
@@ -304,7 +340,13 @@ struct Engine::Impl
     {
         Device* dev = device(c->device);
         if (!dev) return false;
-        for (auto& slot : dev->slots) {
+        if (c->kind == ChannelKind::Push && !dev->live.output) {
+            std::string why; // without a live stream the push stream plays with the music
+            dev->live.output = backend->openOutput(
+                dev->name, OutputUse::Live,
+                [lane = &dev->live](float* out, int frames) { lane->render(out, frames); }, why);
+        }
+        for (auto& slot : dev->laneFor(*c).slots) {
             Channel* expected = nullptr;
             if (slot.compare_exchange_strong(expected, c.get())) {
                 channels[c->handle] = c;
@@ -391,7 +433,10 @@ Engine::~Engine()
         while (!d->channels.empty())
             d->destroyChannel(d->channels.begin()->second);
         for (auto& dev : d->devices)
-            if (dev) dev->output.reset();
+            if (dev) {
+                d->closeOutput(dev->live);
+                d->closeOutput(dev->music);
+            }
     }
     d->quit.store(true);
     d->notifier.join();
@@ -474,11 +519,12 @@ bool Engine::init(int device)
     Device* dev = slot.get();
     dev->number = device;
     dev->name = device == 0 ? std::string() : list[static_cast<size_t>(device - 1)].name;
-    dev->offline = dynamic_cast<OfflineBackend*>(d->backend.get()) != nullptr;
+    dev->music.offline = dev->live.offline = dynamic_cast<OfflineBackend*>(d->backend.get()) != nullptr;
     std::string why;
-    dev->output = d->backend->openOutput(
-        dev->name, [dev](float* out, int frames) { dev->render(out, frames); }, why);
-    if (!dev->output) return d->fail(Error::Busy, why);
+    dev->music.output = d->backend->openOutput(
+        dev->name, OutputUse::Music,
+        [lane = &dev->music](float* out, int frames) { lane->render(out, frames); }, why);
+    if (!dev->music.output) return d->fail(Error::Busy, why);
     d->current = device;
     d->ok();
     return true;
@@ -504,9 +550,11 @@ Info Engine::info()
     std::lock_guard lock(d->mutex);
     Info i;
     if (Device* dev = d->device(d->current)) {
-        i.period = dev->output->periodFrames();
-        // One device period plus one recording period (10 ms): what a push stream needs to play on.
-        i.minbuf = static_cast<int>(std::ceil(1000.0 * i.period / kSampleRate)) + 10;
+        i.period = dev->music.output->periodFrames();
+        // One period of the stream push streams play on, plus one recording period (10 ms): what a push
+        // stream needs to play on.
+        const int pushPeriod = dev->live.output ? dev->live.output->periodFrames() : i.period;
+        i.minbuf = static_cast<int>(std::ceil(1000.0 * pushPeriod / kSampleRate)) + 10;
     } else {
         d->fail(Error::Init);
     }
@@ -523,7 +571,8 @@ bool Engine::freeDevice()
         if (c->device == dev->number) mine.push_back(c);
     for (auto& c : mine)
         d->destroyChannel(c);
-    dev->output.reset();
+    d->closeOutput(dev->live);
+    d->closeOutput(dev->music);
     d->current = -1;
     d->ok();
     return true;
@@ -1091,6 +1140,19 @@ bool Engine::channelRemoveFx(Handle channel, uint32_t fx)
     return true;
 }
 
+std::optional<PushStats> Engine::channelPushStats(Handle push)
+{
+    std::lock_guard lock(d->mutex);
+    auto c = d->channel(push);
+    if (!c) return std::nullopt;
+    if (c->kind != ChannelKind::Push) {
+        d->fail(Error::NotAvail);
+        return std::nullopt;
+    }
+    d->ok();
+    return PushStats{c->starvedFrames.load(), c->insertedFrames.load(), c->droppedFrames.load()};
+}
+
 EngineStats Engine::stats()
 {
     std::lock_guard lock(d->mutex);
@@ -1098,6 +1160,11 @@ EngineStats Engine::stats()
     s.underruns = d->retiredUnderruns;
     for (auto& [h, c] : d->channels)
         s.underruns += c->underruns.load();
+    s.outputUnderflows = d->retiredUnderflows;
+    for (auto& dev : d->devices)
+        if (dev)
+            for (Lane* lane : {&dev->music, &dev->live})
+                if (lane->output) s.outputUnderflows += lane->output->underflows();
     return s;
 }
 

@@ -81,9 +81,18 @@ using SyncProc = std::function<void(uint32_t sync, Handle channel)>;
 // Recording callback, on the recording thread; return false to stop.
 using RecordProc = std::function<bool(Handle record, const float* frames, int count)>;
 
+// How a push stream evened out its producer's clock (frames).
+struct PushStats
+{
+    uint64_t starved = 0;  // played as silence: nothing was there
+    uint64_t inserted = 0; // replayed because the producer fell behind
+    uint64_t dropped = 0;  // cut out because the producer ran ahead
+};
+
 struct EngineStats
 {
-    uint64_t underruns = 0; // mixer calls that found a decoder behind
+    uint64_t underruns = 0;        // mixer calls that found a decoder behind
+    uint64_t outputUnderflows = 0; // times the sound server found an output stream empty
 };
 
 class Engine
@@ -152,6 +161,7 @@ public:
     std::string channelStreamTitle(Handle channel); // ICY StreamTitle of a station
     std::string channelStationName(Handle channel); // icy-name of a station
     uint64_t channelUnderruns(Handle channel);
+    std::optional<PushStats> channelPushStats(Handle push);
 
     uint32_t channelSetSync(Handle channel, SyncType type, int64_t bytes, SyncProc proc);
     bool channelRemoveSync(Handle channel, uint32_t sync);

@@ -12,10 +12,15 @@
 namespace sonavo::audio::engine {
 
 namespace {
-constexpr size_t kSlackLimit = kSampleRate * 15 / 1000; // more spare sound than this is played away
-constexpr size_t kSlackKeep = kSampleRate * 5 / 1000;   // down to this
-constexpr int64_t kSlackWindow = kSampleRate / 2;       // judged over half a second
-constexpr size_t kSpliceFade = 128;                     // 3 ms cross-fade where spare sound is cut out
+// Spare sound a push stream keeps after each mixer call (frames): above the limit for half a second it
+// is played away down to `keep`; under `low` it is made up to `keep`. Enough for a late recording
+// period on a busy machine, small enough for a live microphone.
+constexpr int64_t kSlackLimit = kSampleRate * 10 / 1000;
+constexpr int64_t kSlackKeep = kSampleRate * 4 / 1000;
+constexpr int64_t kSlackLow = kSampleRate * 3 / 2000;
+constexpr int64_t kSlackWindow = kSampleRate / 2;
+constexpr int64_t kSlackBurst = kSampleRate * 40 / 1000; // this much at once (a late recording): cut at once
+constexpr size_t kSpliceFade = Channel::kPushHistory;    // 3 ms cross-fade at a splice
 
 bool isPlaying(const Channel& c)
 {
@@ -60,7 +65,7 @@ bool settleFlush(Channel& c, const MixOptions& options)
     c.position.store(c.flushTarget.load(std::memory_order_relaxed), std::memory_order_release);
     c.endPosted = false;
     c.drainLeft = 0;
-    c.windowMin = SIZE_MAX;
+    c.windowMin = INT64_MAX;
     c.windowFrames = 0;
     if (c.kind != ChannelKind::Push) c.refilling.store(true, std::memory_order_relaxed);
     c.flushDone.store(request, std::memory_order_release);
@@ -89,23 +94,26 @@ Fetched fetchDecoded(Channel& c, float* dst, int frames, const MixOptions& optio
 
 Fetched fetchPushed(Channel& c, float* dst, int frames)
 {
-    size_t avail = c.ring.readable();
-    c.windowMin = std::min(c.windowMin, avail);
+    const int64_t avail = static_cast<int64_t>(c.ring.readable());
+    const int64_t spare = avail - frames;
+    c.windowMin = std::min(c.windowMin, spare);
     c.windowFrames += frames;
-    if (c.windowFrames >= kSlackWindow) {
-        if (c.windowMin != SIZE_MAX && c.windowMin > kSlackLimit)
-            c.drainLeft = static_cast<int64_t>(c.windowMin - kSlackKeep);
-        c.windowMin = SIZE_MAX;
+    if (c.windowFrames >= kSlackWindow || spare > kSlackBurst) {
+        if (spare > kSlackBurst)
+            c.drainLeft = spare - kSlackKeep;
+        else if (c.windowMin > kSlackLimit)
+            c.drainLeft = c.windowMin - kSlackKeep;
+        c.windowMin = INT64_MAX;
         c.windowFrames = 0;
     }
+    const size_t fade = std::min<size_t>(kSpliceFade, static_cast<size_t>(frames));
     int produced = 0;
     size_t consumed = 0;
+    float tail[kSpliceFade * 2];
     if (c.drainLeft > 0) {
-        // Cut the spare sound out in one splice, cross-faded over a few milliseconds.
-        const size_t fade = std::min<size_t>(kSpliceFade, static_cast<size_t>(frames));
+        // Cut the spare sound out in one splice, cross-faded.
         const size_t drop = static_cast<size_t>(c.drainLeft);
-        if (avail >= drop + fade) {
-            float tail[kSpliceFade * 2];
+        if (static_cast<size_t>(avail) >= drop + fade) {
             c.ring.peek(dst, 0, fade);
             c.ring.peek(tail, drop, fade);
             for (size_t i = 0; i < fade; ++i) {
@@ -116,8 +124,29 @@ Fetched fetchPushed(Channel& c, float* dst, int frames)
             c.ring.skip(drop + fade);
             produced = static_cast<int>(fade);
             consumed = drop + fade;
+            c.droppedFrames.fetch_add(drop, std::memory_order_relaxed);
         }
         c.drainLeft = 0;
+    } else if (spare < kSlackLow && fade == kSpliceFade && static_cast<size_t>(avail) >= fade) {
+        // Running low (the recording clock is slower): go back `back` frames and play them again,
+        // cross-faded from the sound as it goes on to the replayed one.
+        const size_t back =
+            static_cast<size_t>(std::min<int64_t>(kSlackKeep - spare, static_cast<int64_t>(fade)));
+        c.ring.peek(dst, 0, fade);
+        for (size_t i = 0; i < back; ++i) {
+            tail[2 * i] = c.pushHistory[2 * (Channel::kPushHistory - back + i)];
+            tail[2 * i + 1] = c.pushHistory[2 * (Channel::kPushHistory - back + i) + 1];
+        }
+        std::memcpy(tail + 2 * back, dst, (fade - back) * 2 * sizeof(float));
+        for (size_t i = 0; i < fade; ++i) {
+            const float g = (static_cast<float>(i) + 0.5f) / static_cast<float>(fade);
+            dst[2 * i] = dst[2 * i] * (1.0f - g) + tail[2 * i] * g;
+            dst[2 * i + 1] = dst[2 * i + 1] * (1.0f - g) + tail[2 * i + 1] * g;
+        }
+        c.ring.skip(fade - back);
+        produced = static_cast<int>(fade);
+        consumed = fade - back;
+        c.insertedFrames.fetch_add(back, std::memory_order_relaxed);
     }
     const int n = static_cast<int>(c.ring.read(dst + produced * 2, static_cast<size_t>(frames - produced)));
     consumed += static_cast<size_t>(n);
@@ -125,6 +154,15 @@ Fetched fetchPushed(Channel& c, float* dst, int frames)
     if (produced < frames) {
         std::memset(dst + produced * 2, 0, static_cast<size_t>(frames - produced) * 2 * sizeof(float));
         c.starvedFrames.fetch_add(static_cast<uint64_t>(frames - produced), std::memory_order_relaxed);
+    }
+    // Keep the last frames for a later replay.
+    constexpr int h = Channel::kPushHistory;
+    if (frames >= h) {
+        std::memcpy(c.pushHistory, dst + (frames - h) * 2, sizeof(c.pushHistory));
+    } else {
+        std::memmove(c.pushHistory, c.pushHistory + frames * 2,
+                     static_cast<size_t>(h - frames) * 2 * sizeof(float));
+        std::memcpy(c.pushHistory + (h - frames) * 2, dst, static_cast<size_t>(frames) * 2 * sizeof(float));
     }
     return {frames, static_cast<int>(consumed)};
 }
