@@ -14,6 +14,7 @@ namespace sonavo::audio::engine {
 namespace {
 constexpr int kRate = 44100;
 constexpr size_t kFrameBytes = 2 * sizeof(float);
+const pa_sample_spec kSpec{PA_SAMPLE_FLOAT32NE, kRate, 2};
 
 // One connection per stream: its own thread, so a busy music stream never delays the microphone.
 class Connection
@@ -111,6 +112,23 @@ public:
     pa_threaded_mainloop* loop() const { return loop_; }
     pa_context* context() const { return ctx_; }
 
+    // Connects and makes an unconnected stream for the sink or source that SDL lists under
+    // `description`; its server name goes to `device`. Null, with the reason, when that fails.
+    pa_stream* newStream(const std::string& description, bool source, const char* name, std::string& device,
+                         std::string& error)
+    {
+        if (!connect(error)) return nullptr;
+        device = deviceNamed(description, source);
+        if (device.empty()) {
+            error = source ? "no such source" : "no such sink";
+            return nullptr;
+        }
+        Lock lock(loop_);
+        pa_stream* stream = pa_stream_new(ctx_, name, &kSpec, nullptr);
+        if (!stream) error = pa_strerror(pa_context_errno(ctx_));
+        return stream;
+    }
+
     static void onStreamState(pa_stream*, void* loop)
     {
         pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0);
@@ -130,8 +148,6 @@ private:
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* ctx_ = nullptr;
 };
-
-const pa_sample_spec kSpec{PA_SAMPLE_FLOAT32NE, kRate, 2};
 
 // The stream's thread gets the priority SDL gives its audio threads: on a busy machine a thread of
 // normal priority comes too late and the server plays gaps.
@@ -167,18 +183,10 @@ public:
 
     bool open(const std::string& description, int period, int latency, std::string& error)
     {
-        if (!conn_.connect(error)) return false;
-        const std::string sink = conn_.deviceNamed(description, false);
-        if (sink.empty()) {
-            error = "no such sink";
-            return false;
-        }
+        std::string sink;
+        stream_ = conn_.newStream(description, false, "Sonavo", sink, error);
+        if (!stream_) return false;
         Connection::Lock lock(conn_.loop());
-        stream_ = pa_stream_new(conn_.context(), "Sonavo", &kSpec, nullptr);
-        if (!stream_) {
-            error = pa_strerror(pa_context_errno(conn_.context()));
-            return false;
-        }
         pa_stream_set_state_callback(stream_, &PulseOutput::onState, this);
         pa_stream_set_write_callback(stream_, &PulseOutput::onWrite, this);
         pa_stream_set_underflow_callback(
@@ -279,18 +287,10 @@ public:
 
     bool open(const std::string& description, int period, std::string& error)
     {
-        if (!conn_.connect(error)) return false;
-        const std::string source = conn_.deviceNamed(description, true);
-        if (source.empty()) {
-            error = "no such source";
-            return false;
-        }
+        std::string source;
+        stream_ = conn_.newStream(description, true, "Sonavo-Mikrofon", source, error);
+        if (!stream_) return false;
         Connection::Lock lock(conn_.loop());
-        stream_ = pa_stream_new(conn_.context(), "Sonavo-Mikrofon", &kSpec, nullptr);
-        if (!stream_) {
-            error = pa_strerror(pa_context_errno(conn_.context()));
-            return false;
-        }
         pa_stream_set_state_callback(stream_, &Connection::onStreamState, conn_.loop());
         pa_stream_set_read_callback(stream_, &PulseInput::onRead, this);
         pa_buffer_attr attr{};
