@@ -152,8 +152,7 @@ bool TForm1_SNV::MedienBibOeffnen(const QString& filename)
             return false;
         }
     }
-    bib.Clear();
-    CB_MedienBib->Refill(0, {}, -1);
+    bib.Clear(); // empties the selector through its message
     SetTextIfDifferent(Lbl_MedienBibStatus, QStringLiteral("Lade Mediathek..."));
     if (!bib.LoadFromFile(filename)) {
         MbPlLblStatusAnzeigen(true);
@@ -193,9 +192,8 @@ void TForm1_SNV::MedienBibLeeren()
     if (Message(QMessageBox::Question, QStringLiteral("Soll die Mediathek wirklich geleert werden?"),
                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    FMedienBib->Clear();
+    FMedienBib->Clear(); // empties the selector through its message
     FMedienBib->SetChanged(true);
-    CB_MedienBib->Refill(0, {}, -1);
     MbPlLblStatusAnzeigen(true);
     ApplyMenuStates();
 }
@@ -301,9 +299,7 @@ void TForm1_SNV::MedienBibEntfernen()
     bib.SetUpdateStatus(3);
     OnMedienBibMessage(library::WM_MEDIENBIB, 100, 3);
     bib.DeleteAudiofile(row, bib.AudioListe(row));
-    const int count = bib.Count();
-    CB_MedienBib->Refill(count, FSources.LibraryRow, count == 0 ? -1 : std::min(row, count - 1));
-    MbPlLblStatusAnzeigen(true);
+    FillMedienBibAnzeige(row); // the same place, or the new last entry
     bib.SetUpdateStatus(0);
     OnMedienBibMessage(library::WM_MEDIENBIB, 100, 0);
 }
@@ -412,10 +408,7 @@ int TForm1_SNV::OnMedienBibMessage(int message, int code, const QVariant& param)
         const int row = param.toInt();
         if (row < 0) return 0;
         // The entry is already gone from the library: the selector shows the list as it is now.
-        const int selected = CB_MedienBib->SelectedIndex();
-        const int count = FMedienBib->Count();
-        CB_MedienBib->Refill(count, FSources.LibraryRow, count == 0 ? -1 : std::min(selected, count - 1));
-        MbPlLblStatusAnzeigen(true);
+        FillMedienBibAnzeige(CB_MedienBib->SelectedIndex());
         return 0;
     }
     case 100:
