@@ -475,6 +475,8 @@ TEST_F(WindowModels, LibraryFilesSortAndHistory)
         if (a->objectName().startsWith(QStringLiteral("thistory")) && a->text().endsWith(gone)) entry = a;
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->text().startsWith(QStringLiteral("&1 ")));
+    // The job's status is 0 before its queued "idle" message re-enables the history entries.
+    ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled(); }));
     Messages.clear();
     entry->trigger();
     ASSERT_EQ(Messages.size(), 1u);
