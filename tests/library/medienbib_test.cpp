@@ -1,6 +1,7 @@
 #include "fake_volumes.h"
 #include "medienbib.h"
 #include "test_bytes.h"
+#include "test_entries.h"
 #include "textcompare.h"
 
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace sonavo::library;
+using sonavo::library::test::entry;
 using sonavo::library::test::FakeVolumes;
 
 namespace {
@@ -22,18 +24,6 @@ struct Msg
 [[maybe_unused]] std::ostream& operator<<(std::ostream& os, const Msg& m)
 {
     return os << "(" << m.msg << "," << m.code << "," << m.param.toString().toStdString() << ")";
-}
-
-TAudioFile* entry(const QString& path, const QString& artist = "A", const QString& title = "T",
-                  const QString& album = {})
-{
-    auto* f = new TAudioFile;
-    f->SetPfad(path);
-    f->SetArtist(artist);
-    f->SetTitel(title);
-    f->SetAlbum(album);
-    f->UpdateAudioDataString();
-    return f;
 }
 
 class MedienBibTest : public ::testing::Test

@@ -1,6 +1,7 @@
 #include "fake_volumes.h"
 #include "medienbib.h"
 #include "test_bytes.h"
+#include "test_entries.h"
 #include "textcompare.h"
 
 #include <QFile>
@@ -9,6 +10,7 @@
 
 using namespace sonavo::library;
 using sonavo::library::test::Bytes;
+using sonavo::library::test::entry;
 using sonavo::library::test::FakeVolumes;
 
 namespace {
@@ -55,16 +57,6 @@ Bytes entriesBlock(qint32 count, const Bytes& items)
 Bytes header(int v1 = 1, int v2 = 0)
 {
     return Bytes().raw("MBK").u8(v1).u8(v2);
-}
-
-TAudioFile* entry(const QString& path)
-{
-    auto* f = new TAudioFile;
-    f->SetPfad(path);
-    f->SetArtist("A");
-    f->SetTitel("T");
-    f->UpdateAudioDataString();
-    return f;
 }
 
 class MedienBibFileTest : public ::testing::Test

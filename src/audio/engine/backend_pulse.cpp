@@ -16,6 +16,25 @@ constexpr int kRate = 44100;
 constexpr size_t kFrameBytes = 2 * sizeof(float);
 const pa_sample_spec kSpec{PA_SAMPLE_FLOAT32NE, kRate, 2};
 
+// One walk over the sinks or sources, looking for the one with a given description.
+struct DeviceQuery
+{
+    pa_threaded_mainloop* loop;
+    const std::string* description;
+    std::string found;
+    bool done = false;
+
+    template <typename Info> static void onInfo(pa_context*, const Info* i, int eol, void* user)
+    {
+        auto* query = static_cast<DeviceQuery*>(user);
+        if (eol)
+            query->done = true;
+        else if (query->found.empty() && i->description && *query->description == i->description)
+            query->found = i->name;
+        pa_threaded_mainloop_signal(query->loop, 0);
+    }
+};
+
 // One connection per stream: its own thread, so a busy music stream never delays the microphone.
 class Connection
 {
@@ -52,38 +71,11 @@ public:
     // The server's name of the sink or source SDL lists under `description`; empty when none.
     std::string deviceNamed(const std::string& description, bool source)
     {
-        struct Query
-        {
-            pa_threaded_mainloop* loop;
-            const std::string* description;
-            std::string found;
-            bool done = false;
-        } q{loop_, &description, {}, false};
+        DeviceQuery q{loop_, &description, {}, false};
         Lock lock(loop_);
-        pa_operation* op = source ? pa_context_get_source_info_list(
-                                        ctx_,
-                                        [](pa_context*, const pa_source_info* i, int eol, void* u) {
-                                            auto* query = static_cast<Query*>(u);
-                                            if (eol)
-                                                query->done = true;
-                                            else if (query->found.empty() && i->description &&
-                                                     *query->description == i->description)
-                                                query->found = i->name;
-                                            pa_threaded_mainloop_signal(query->loop, 0);
-                                        },
-                                        &q)
-                                  : pa_context_get_sink_info_list(
-                                        ctx_,
-                                        [](pa_context*, const pa_sink_info* i, int eol, void* u) {
-                                            auto* query = static_cast<Query*>(u);
-                                            if (eol)
-                                                query->done = true;
-                                            else if (query->found.empty() && i->description &&
-                                                     *query->description == i->description)
-                                                query->found = i->name;
-                                            pa_threaded_mainloop_signal(query->loop, 0);
-                                        },
-                                        &q);
+        pa_operation* op =
+            source ? pa_context_get_source_info_list(ctx_, &DeviceQuery::onInfo<pa_source_info>, &q)
+                   : pa_context_get_sink_info_list(ctx_, &DeviceQuery::onInfo<pa_sink_info>, &q);
         if (!op) return {};
         while (!q.done && pa_operation_get_state(op) == PA_OPERATION_RUNNING)
             pa_threaded_mainloop_wait(loop_);

@@ -37,6 +37,24 @@ int outputPeriod(int standard)
     return chosen != 0 ? chosen : standard;
 }
 
+// Opens a float stereo device at the engine rate, paused; 0 and `error` when it fails. `have` receives
+// what the device granted.
+SDL_AudioDeviceID openSdlDevice(const std::string& name, bool capture, int period, SDL_AudioCallback callback,
+                                void* userdata, SDL_AudioSpec& have, std::string& error)
+{
+    SDL_AudioSpec want{};
+    want.freq = kRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = static_cast<Uint16>(period);
+    want.callback = callback;
+    want.userdata = userdata;
+    have = {};
+    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name.c_str(), capture ? 1 : 0, &want, &have, 0);
+    if (id == 0) error = SDL_GetError();
+    return id;
+}
+
 class SdlOutput final : public OutputStream
 {
 public:
@@ -48,19 +66,9 @@ public:
 
     bool open(const std::string& name, std::string& error)
     {
-        SDL_AudioSpec want{};
-        want.freq = kRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = static_cast<Uint16>(period_);
-        want.callback = &SdlOutput::callback;
-        want.userdata = this;
         SDL_AudioSpec have{};
-        id_ = SDL_OpenAudioDevice(name.c_str(), 0, &want, &have, 0);
-        if (id_ == 0) {
-            error = SDL_GetError();
-            return false;
-        }
+        id_ = openSdlDevice(name, false, period_, &SdlOutput::callback, this, have, error);
+        if (id_ == 0) return false;
         period_ = have.samples;
         SDL_PauseAudioDevice(id_, 0);
         return true;
@@ -126,19 +134,9 @@ public:
 
     bool open(const std::string& name, int period, std::string& error)
     {
-        SDL_AudioSpec want{};
-        want.freq = kRate;
-        want.format = AUDIO_F32SYS;
-        want.channels = 2;
-        want.samples = static_cast<Uint16>(period);
-        want.callback = &SdlInput::callback;
-        want.userdata = this;
         SDL_AudioSpec have{};
-        id_ = SDL_OpenAudioDevice(name.c_str(), 1, &want, &have, 0);
-        if (id_ == 0) {
-            error = SDL_GetError();
-            return false;
-        }
+        id_ = openSdlDevice(name, true, period, &SdlInput::callback, this, have, error);
+        if (id_ == 0) return false;
         SDL_PauseAudioDevice(id_, 0);
         return true;
     }
