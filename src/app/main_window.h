@@ -286,6 +286,8 @@ private:
     void AfterPlaylistLoaded(int selectRow);
     void ConnectLibraryCommands();
     bool SaveMedienBibTo(const QString& filename);
+    // Saves, or says that the library `shownName` could not be saved.
+    bool SaveMedienBibOrSay(const QString& filename, const QString& shownName);
     void AddMedienBibHistory(const QString& name);
     void SetAuswahlStatus(const QString& text);
     void OnSortMenuChosen(int setting);

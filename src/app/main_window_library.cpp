@@ -127,6 +127,14 @@ bool TForm1_SNV::SaveMedienBibTo(const QString& filename)
     return r.Ok;
 }
 
+bool TForm1_SNV::SaveMedienBibOrSay(const QString& filename, const QString& shownName)
+{
+    if (SaveMedienBibTo(filename)) return true;
+    Message(QMessageBox::Critical,
+            QStringLiteral("Die Mediathek \"%1\" konnte nicht gespeichert werden!").arg(shownName));
+    return false;
+}
+
 bool TForm1_SNV::MedienBibOeffnen(const QString& filename)
 {
     library::TMedienBib& bib = *FMedienBib;
@@ -137,15 +145,9 @@ bool TForm1_SNV::MedienBibOeffnen(const QString& filename)
     if (bib.Changed()) {
         switch (Message(QMessageBox::Question, QStringLiteral("Änderungen an der Mediathek speichern?"),
                         QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
-        case QMessageBox::Yes: {
-            if (!SaveMedienBibTo(bib.BibFilename)) {
-                Message(QMessageBox::Critical,
-                        QStringLiteral("Die Mediathek \"%1\" konnte nicht gespeichert werden!")
-                            .arg(QFileInfo(bib.BibFilename).fileName()));
-                return false;
-            }
+        case QMessageBox::Yes:
+            if (!SaveMedienBibOrSay(bib.BibFilename, QFileInfo(bib.BibFilename).fileName())) return false;
             break;
-        }
         case QMessageBox::No:
             break;
         default:
@@ -173,11 +175,7 @@ bool TForm1_SNV::MedienBibSpeichernUnter()
                                     bib.BibFilename.isEmpty() ? FProgramFolder : bib.BibFilename);
     if (name.isEmpty()) return false;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".mbk");
-    if (!SaveMedienBibTo(name)) {
-        Message(QMessageBox::Critical,
-                QStringLiteral("Die Mediathek \"%1\" konnte nicht gespeichert werden!").arg(name));
-        return false;
-    }
+    if (!SaveMedienBibOrSay(name, name)) return false;
     bib.BibFilename = name;
     AddMedienBibHistory(name);
     return true;
@@ -307,14 +305,13 @@ void TForm1_SNV::MedienBibEntfernen()
 void TForm1_SNV::GeheZuEintragInMedienBib()
 {
     const library::TAudioFile* selected = FPlayList->Playlist(CB_Playlist->SelectedIndex());
-    if (!selected) return;
+    if (!selected || !selected->IsFile()) return; // stations are not looked up (the command is off)
     library::TMedienBib& bib = *FMedienBib;
+    // The library knows its entry by path; the selector's row is where that entry stands.
     int position = -1;
-    for (int i = 0; i < bib.Count(); ++i)
-        if (bib.AudioListe(i)->Pfad().compare(selected->Pfad(), Qt::CaseInsensitive) == 0) {
-            position = i;
-            break;
-        }
+    if (const library::TAudioFile* known = bib.GetAudioFileWithFilename(selected->Pfad()))
+        for (int i = 0; i < bib.Count() && position < 0; ++i)
+            if (bib.AudioListe(i) == known) position = i;
     if (position < 0) {
         if (Message(QMessageBox::Question,
                     QStringLiteral(
