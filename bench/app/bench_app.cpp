@@ -11,11 +11,11 @@
 #include "engine_duration_probe.h"
 #include "medienbib.h"
 #include "playlist.h"
+#include "qt_wait.h"
 #include "settings/settings_file.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -28,6 +28,7 @@
 #include <string>
 
 using namespace sonavo;
+using sonavo::test::WaitUntil;
 
 namespace {
 
@@ -126,17 +127,6 @@ QString SettingsFolder(int libraryCount, int playlistCount)
                   .toUtf8());
     folder = base + QStringLiteral("/Sonavo/");
     return folder;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, qint64 limitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 enum class TStartEnd

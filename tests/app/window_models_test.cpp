@@ -9,12 +9,12 @@
 #include "audiofile.h"
 #include "medienbib.h"
 #include "playlist.h"
+#include "qt_wait.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -31,6 +31,7 @@
 
 using namespace sonavo;
 using app::TForm1_SNV;
+using sonavo::test::WaitUntil;
 
 namespace {
 
@@ -45,17 +46,6 @@ bool MakeMp3(const QString& path, double seconds, const QString& artist, const Q
              QStringLiteral("libmp3lame"), QStringLiteral("-metadata"), QStringLiteral("artist=") + artist,
              QStringLiteral("-metadata"), QStringLiteral("title=") + title, path});
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > 20000) return false; // a hang guard, not a speed goal
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 struct TMessage

@@ -1,14 +1,15 @@
 // The file search: what it finds, in which order it reports, and how it stops.
+#include "qt_wait.h"
 #include "searchtool.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace sonavo::library;
+using sonavo::test::WaitUntil;
 
 namespace {
 
@@ -31,17 +32,6 @@ struct TRecorder
         });
     }
 };
-
-bool WaitUntil(const std::function<bool()>& condition)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > 20000) return false; // a hang guard
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 class SearchTool : public ::testing::Test
 {

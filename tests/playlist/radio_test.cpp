@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "playlist.h"
+#include "qt_wait.h"
 #include "radiosender.h"
 #include "test_support.h"
 #include "textcompare.h"
@@ -22,6 +23,7 @@ void PrintTo(const TSender& s, std::ostream* os)
 
 using namespace sonavo::playlist;
 using namespace sonavo::playlist::test;
+using sonavo::test::WaitUntil;
 
 namespace {
 
@@ -61,7 +63,7 @@ public:
                      {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(port), "-cert",
                       dir.filePath("cert.pem"), "-key", dir.filePath("key.pem"), "-WWW", "-quiet"});
         server.waitForStarted();
-        ready = waitUntil([&] {
+        ready = WaitUntil([&] {
             QTcpSocket s;
             s.connectToHost(QHostAddress::LocalHost, quint16(port));
             return s.waitForConnected(200);

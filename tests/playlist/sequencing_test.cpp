@@ -7,6 +7,7 @@
 #include "audio/player.h"
 #include "playlist.h"
 #include "playlistcontroller.h"
+#include "qt_wait.h"
 #include "test_support.h"
 
 #include <arpa/inet.h>
@@ -25,6 +26,7 @@ using sonavo::audio::engine::Engine;
 using sonavo::audio::engine::OfflineBackend;
 using sonavo::library::at_File;
 using sonavo::library::at_Url;
+using sonavo::test::WaitUntil;
 
 namespace {
 
@@ -222,12 +224,12 @@ TEST(Controller, EndOfTitleStartsTheNextAndEndOfListOpensTheTop)
         r.pl->SetPlayingShuffle(endless);
         ASSERT_TRUE(r.pl->Play(0, true, 0, false));
         r.render(44100 * 2 + 10); // to the end of entry 0
-        ASSERT_TRUE(waitUntil([&] { return r.pl->PlayingIndex1() == 1 && r.pl->Status() == plsPlay; }));
+        ASSERT_TRUE(WaitUntil([&] { return r.pl->PlayingIndex1() == 1 && r.pl->Status() == plsPlay; }));
         r.render(44100 * 2 + 10); // to the end of entry 1, the last
         if (endless) {
-            ASSERT_TRUE(waitUntil([&] { return r.pl->PlayingIndex1() == 0 && r.pl->Status() == plsPlay; }));
+            ASSERT_TRUE(WaitUntil([&] { return r.pl->PlayingIndex1() == 0 && r.pl->Status() == plsPlay; }));
         } else {
-            ASSERT_TRUE(waitUntil([&] { return r.pl->PlayingIndex1() == 0; }));
+            ASSERT_TRUE(WaitUntil([&] { return r.pl->PlayingIndex1() == 0; }));
             EXPECT_EQ(r.pl->Status(), plsStop); // opened, not started
             EXPECT_EQ(r.pl->Player()->MainFilename(), wav("e0.wav").toStdString());
             EXPECT_FALSE(c.TimerPlayShuffle().isActive());
@@ -243,7 +245,7 @@ TEST(Controller, EndlessPlayContinuesAfterAnUnplayableFirstEntry)
     r.pl->SetPlayingShuffle(true);
     ASSERT_TRUE(r.pl->Play(2, true, 0, false));
     r.render(44100 * 2 + 10);
-    ASSERT_TRUE(waitUntil([&] { return r.pl->PlayingIndex1() == 1 && r.pl->Status() == plsPlay; }));
+    ASSERT_TRUE(WaitUntil([&] { return r.pl->PlayingIndex1() == 1 && r.pl->Status() == plsPlay; }));
 }
 
 TEST(Controller, StopAfterTitleOpensTheNextAndPlayPauseStartsExactlyIt)
@@ -254,7 +256,7 @@ TEST(Controller, StopAfterTitleOpensTheNextAndPlayPauseStartsExactlyIt)
     r.pl->SetStopAfterTitle(true);
     ASSERT_TRUE(r.pl->Play(0, true, 0, false));
     r.render(44100 * 2 + 10);
-    ASSERT_TRUE(waitUntil([&] { return r.pl->PlayingIndex1() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return r.pl->PlayingIndex1() == 1; }));
     EXPECT_NE(r.pl->Status(), plsPlay);
     r.pl->SetPlayingRandom(true); // play/pause still takes exactly the opened entry
     c.PlayPause();

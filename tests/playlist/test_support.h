@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
@@ -51,19 +50,6 @@ inline QString writeFile(const QString& path, const QByteArray& bytes)
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     return QFileInfo(path).absoluteFilePath();
-}
-
-// Runs the event loop until the condition holds; false when it did not within the limit (a safety
-// net for a hanging test, not a speed requirement).
-inline bool waitUntil(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > limitMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 } // namespace sonavo::playlist::test
