@@ -27,37 +27,28 @@ STEPS = [
 ]
 
 
-def focus_window(caption):
-    window_id = subprocess.run(["xdotool", "search", "--sync", "--name", f"^{caption}$"], check=True,
-                               capture_output=True, text=True, timeout=20).stdout.split()[0]
-    subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True, timeout=10)
-
-
 def window_lists(program):
     spoken = orca_spoken.Spoken()
-    process = subprocess.Popen([program, "3"])
     try:
-        focus_window(CAPTION)
-        spoken.wait_for(CAPTION)
-        spoken.wait_for("Titel read only text")
-        spoken.wait_for("Kein Titel")  # Orca drops the closing parenthesis
-        print("ok   start-up:", spoken.lines())
-        for key, phrases in STEPS:
-            spoken.mark()
-            subprocess.run(["xdotool", "key", key], check=True, timeout=10)
-            for phrase in phrases:
-                spoken.wait_for(phrase, timeout=5)
-            said = spoken.lines()
-            if any("selected" in line for line in said):
-                print(f"FAIL {key}: Orca says 'selected': {said}")
-                return 1
-            print(f"ok   {key}:", said)
+        with orca_spoken.running([program, "3"]):
+            orca_spoken.focus_window(CAPTION)
+            spoken.wait_for(CAPTION)
+            spoken.wait_for("Titel read only text")
+            spoken.wait_for("Kein Titel")  # Orca drops the closing parenthesis
+            print("ok   start-up:", spoken.lines())
+            for key, phrases in STEPS:
+                spoken.mark()
+                subprocess.run(["xdotool", "key", key], check=True, timeout=10)
+                for phrase in phrases:
+                    spoken.wait_for(phrase, timeout=5)
+                said = spoken.lines()
+                if any("selected" in line for line in said):
+                    print(f"FAIL {key}: Orca says 'selected': {said}")
+                    return 1
+                print(f"ok   {key}:", said)
     except AssertionError as error:
         print("FAIL", error)
         return 1
-    finally:
-        process.terminate()
-        process.wait(timeout=10)
     return 0
 
 
@@ -108,42 +99,39 @@ def program_steps(program):
                   f"PlaylistFilename={folder}/drei.m3u\r\n")
     caption = "drei.m3u - Sonavo V1.02"
     spoken = orca_spoken.Spoken()
-    process = subprocess.Popen([program])
     failed = 0
     try:
-        focus_window(caption)
-        spoken.wait_for(caption, timeout=20)
-        spoken.wait_for("Titel read only text")
-        spoken.wait_for("Interpret 1 | Lied 1 | (1:00m - 1/3")
-        print("ok   start-up:", spoken.lines())
-        # Every step runs even when an earlier one was not spoken, so that one run shows them all.
-        for keys, phrases in PROGRAM_STEPS:
-            time.sleep(0.5)
-            spoken.mark()
-            try:
-                if keys.startswith("alt+"):
-                    first, *rest = keys[4:].split()
-                    alt_key(first)
-                    spoken.wait_for("Playlistausgabe", timeout=8)  # the menu's first item
-                    for k in rest:
-                        subprocess.run(["xdotool", "key", k], check=True, timeout=10)
-                else:
-                    subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
-                for phrase in phrases:
-                    spoken.wait_for(phrase, timeout=8)
-                noise = [line for line in spoken.lines() if "Gestoppt" in line]
-                if noise:
-                    raise AssertionError(f"Orca read a passing state: {noise}")
-                print(f"ok   {keys}:", spoken.lines())
-            except AssertionError as error:
-                print(f"FAIL {keys}:", error)
-                failed = 1
+        with orca_spoken.running([program]):
+            orca_spoken.focus_window(caption)
+            spoken.wait_for(caption, timeout=20)
+            spoken.wait_for("Titel read only text")
+            spoken.wait_for("Interpret 1 | Lied 1 | (1:00m - 1/3")
+            print("ok   start-up:", spoken.lines())
+            # Every step runs even when an earlier one was not spoken, so that one run shows them all.
+            for keys, phrases in PROGRAM_STEPS:
+                time.sleep(0.5)
+                spoken.mark()
+                try:
+                    if keys.startswith("alt+"):
+                        first, *rest = keys[4:].split()
+                        alt_key(first)
+                        spoken.wait_for("Playlistausgabe", timeout=8)  # the menu's first item
+                        for k in rest:
+                            subprocess.run(["xdotool", "key", k], check=True, timeout=10)
+                    else:
+                        subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
+                    for phrase in phrases:
+                        spoken.wait_for(phrase, timeout=8)
+                    noise = [line for line in spoken.lines() if "Gestoppt" in line]
+                    if noise:
+                        raise AssertionError(f"Orca read a passing state: {noise}")
+                    print(f"ok   {keys}:", spoken.lines())
+                except AssertionError as error:
+                    print(f"FAIL {keys}:", error)
+                    failed = 1
     except AssertionError as error:
         print("FAIL", error)
         return 1
-    finally:
-        process.terminate()
-        process.wait(timeout=10)
     return failed
 
 
