@@ -3,6 +3,7 @@
 // (goals: under 1.5 s to the shown window, under 0.5 s for the refill).
 #include "list_selector.h"
 #include "main_window.h"
+#include "program_core.h"
 #include "program_formats.h"
 
 #include "audio/engine/backend.h"
@@ -152,7 +153,8 @@ void BM_Start(benchmark::State& state, TStartEnd end)
     for (auto _ : state) {
         auto engine =
             std::make_unique<audio::engine::Engine>(std::make_unique<audio::engine::OfflineBackend>());
-        auto window = std::make_unique<app::TForm1_SNV>(WorkDir().path(), engine.get());
+        auto core = std::make_unique<app::TProgramCore>(WorkDir().path(), *engine);
+        auto window = std::make_unique<app::TForm1_SNV>(WorkDir().path(), core.get());
         window->Dialogs.Message = [&message](QMessageBox::Icon, const QString& text,
                                              QMessageBox::StandardButtons) {
             message = text;
@@ -183,6 +185,7 @@ void BM_Start(benchmark::State& state, TStartEnd end)
                         : "the end point was not reached within its limit";
         bib.WaitForJob();
         window.reset();
+        core.reset();
         engine.reset();
         state.ResumeTiming();
         if (!error.empty()) {

@@ -2,6 +2,19 @@
 
 namespace sonavo::app {
 
+playlist::TPlaybackState PlaybackStateOf(const TCommandState& s)
+{
+    playlist::TPlaybackState p;
+    p.Count = s.PlaylistCount;
+    p.Status = s.PlaylistStatus;
+    p.CurrentIndex = s.CurrentIndex;
+    p.Random = s.PlayingRandom;
+    p.CurrentIsFile = s.CurrentIsFile;
+    p.EffectsPlaying = s.EffectsPlaying;
+    p.HeadsetStatus = s.HeadsetStatus;
+    return p;
+}
+
 TMenuStates ComputeMenuStates(const TCommandState& s)
 {
     TMenuStates m;
@@ -11,8 +24,7 @@ TMenuStates ComputeMenuStates(const TCommandState& s)
     const int p = s.PlaylistCount;
 
     // Mediathek
-    for (const char* name :
-         {"MM_MB_Computer", "MM_MB_Sortieren", "MM_MB_Laden", "MM_MB_Speichern", "MM_MB_History"})
+    for (const char* name : {"MM_MB_Computer", "MM_MB_Sortieren", "MM_MB_Laden", "MM_MB_Speichern"})
         e[QString::fromLatin1(name)] = idle;
     e["MM_MB_Suchen"] = idle && n > 1;
     e["MM_MB_SucheVor"] = e["MM_MB_SucheRueck"] = idle && n > 1 && s.SearchSettings;
@@ -27,17 +39,18 @@ TMenuStates ComputeMenuStates(const TCommandState& s)
     e["MM_PL_Aktualisieren"] = n > 0 && idle && p > 0;
     e["MM_PL_Aufraeumen"] = idle && p > 0;
 
-    // PL-Steuerung
-    const bool plPlaying = s.PlaylistStatus == 1 || s.PlaylistStatus == 2;
+    // PL-Steuerung: the playback rule shared with every other client of playback
     const bool headset = s.HeadsetStatus == 1 || s.HeadsetStatus == 2;
     const bool currentValid = s.CurrentIndex >= 0 && s.CurrentIndex < p;
-    e["MM_S_PlayPause"] = e["MM_S_NeuStarten"] = p > 0;
-    e["MM_S_Stop"] = plPlaying || s.EffectsPlaying;
-    e["MM_S_StopHeadset"] = headset;
-    e["MM_S_AllesStoppen"] = plPlaying || s.EffectsPlaying || headset;
-    e["MM_S_Weiter"] = p >= 2 && (s.PlayingRandom || s.CurrentIndex < p - 1);
-    e["MM_S_Zurueck"] = p >= 2 && !s.PlayingRandom && s.CurrentIndex > 0;
-    e["MM_S_Vorspulen"] = e["MM_S_Rueckspulen"] = currentValid && s.CurrentIsFile;
+    const playlist::TPlaybackCommandStates play = playlist::PlaybackCommandStates(PlaybackStateOf(s));
+    e["MM_S_PlayPause"] = play.PlayPause;
+    e["MM_S_NeuStarten"] = play.Restart;
+    e["MM_S_Stop"] = play.Stop;
+    e["MM_S_StopHeadset"] = play.StopHeadset;
+    e["MM_S_AllesStoppen"] = play.StopAll;
+    e["MM_S_Weiter"] = play.Next;
+    e["MM_S_Zurueck"] = play.Previous;
+    e["MM_S_Vorspulen"] = e["MM_S_Rueckspulen"] = play.Seek;
     e["MM_S_Lauter"] = e["MM_S_Leiser"] = true;
 
     // Effekte

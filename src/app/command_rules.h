@@ -1,6 +1,8 @@
 #pragma once
 // Enabling and check-mark rules of the main window's menus, as a pure function of the program state,
 // so the window only applies the result and tests can run every rule without a window.
+#include "playlistcontroller.h"
+
 #include <QHash>
 #include <QString>
 
@@ -15,7 +17,7 @@ struct TCommandState
     int CurrentIndex = -1;     // PlayingIndex1
     int PlaylistStatus = 0;    // TPlaylistStatus
     bool PlaylistChanged = false;
-    bool CurrentIsFile = false;
+    bool CurrentIsFile = false; // the main output's current record is a file (not a station)
     bool SelectedPlaylistIsFile = false;
     bool SelectedPlaylistFolderExists = false;
     bool StationListNotEmpty = false;
@@ -54,6 +56,8 @@ struct TMenuStates
 };
 
 TMenuStates ComputeMenuStates(const TCommandState& s);
+// The part of the state that the playback rule reads.
+playlist::TPlaybackState PlaybackStateOf(const TCommandState& s);
 
 // The playback items exist three times: main menu, PM_Steuerung and tray menu. Returns the
 // main-menu name for a copy ("PM_S_Stop" -> "MM_S_Stop"), or the name itself.

@@ -1,5 +1,6 @@
 // Entry point of the main program: single instance, start picture, main window, hand-over watcher.
 #include "main_window.h"
+#include "program_core.h"
 #include "program_formats.h"
 #include "registry_settings.h"
 #include "splash_screen.h"
@@ -60,7 +61,8 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        app::TForm1_SNV window(platform::programFolder(), &audio::engine::Engine::global());
+        app::TProgramCore core(platform::programFolder(), audio::engine::Engine::global());
+        app::TForm1_SNV window(platform::programFolder(), &core);
         window.SetSplash(splash);
         window.LoadIni(settings::TSettingsEnvironment::System());
 

@@ -1,31 +1,33 @@
 #include "main_window.h"
 
-#include "hintergrund.h"
+#include "commands/library_commands.h"
+#include "commands/playback_commands.h"
+#include "commands/playlist_file_commands.h"
+#include "commands/settings_commands.h"
+#include "dialogs/hintergrund.h"
+#include "keyboard_model.h"
 #include "layout.h"
 #include "list_selector.h"
+#include "menus/main_menus.h"
 #include "platform/program_instance.h"
+#include "program_core.h"
 #include "screen_reader_notice.h"
 #include "splash_screen.h"
 
 #include "audio/player.h"
 #include "audio/soundcards.h"
+#include "audiofile.h"
 #include "medienbib.h"
 #include "playlist.h"
-#include "playlistcontroller.h"
-#include "searchtool.h"
-#include "settings/settings_file.h"
 
 #include <QAccessible>
 #include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDialog>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -48,32 +50,6 @@ QString N(const char* s)
     return QString::fromLatin1(s);
 }
 
-// Evdev keycodes of the digit row "1" ... "0" as X11 reports them.
-constexpr quint32 kFirstDigitScanCode = 10;
-constexpr quint32 kLastDigitScanCode = 19;
-
-bool MenuChainEnabled(const QAction* action)
-{
-    for (const QObject* o = action->parent(); o; o = o->parent()) {
-        if (const auto* menu = qobject_cast<const QMenu*>(o)) {
-            if (!menu->menuAction()->isEnabled()) return false;
-        }
-    }
-    return true;
-}
-
-QAction* FindShortcut(const QMenu* menu, const QKeySequence& key)
-{
-    for (QAction* a : menu->actions()) {
-        if (a->menu()) {
-            if (QAction* sub = FindShortcut(a->menu(), key)) return sub;
-        } else if (!a->isSeparator() && !a->shortcut().isEmpty() && a->shortcut() == key) {
-            return a;
-        }
-    }
-    return nullptr;
-}
-
 // The title line: read-only text that keeps its caret at the start. Entering it never selects the
 // text, or the screen reader would add "selected" to every reading.
 class TTitleLine : public QLineEdit
@@ -92,35 +68,12 @@ protected:
 
 } // namespace
 
-QKeyCombination NormalizedShortcutKey(int key, Qt::KeyboardModifiers modifiers, quint32 scanCode)
-{
-    modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
-    if (key == Qt::Key_Enter) key = Qt::Key_Return;
-    if ((modifiers & Qt::ShiftModifier) && !(key >= Qt::Key_0 && key <= Qt::Key_9)) {
-        // Shift+1 arrives as "!" (or '"' for Shift+2 on German keyboards): the digit row decides.
-        if (scanCode >= kFirstDigitScanCode && scanCode <= kLastDigitScanCode)
-            key = scanCode == kLastDigitScanCode ? Qt::Key_0
-                                                 : int(Qt::Key_1) + int(scanCode - kFirstDigitScanCode);
-        else if (key == Qt::Key_Exclam)
-            key = Qt::Key_1;
-    }
-    return QKeyCombination(modifiers, Qt::Key(key));
-}
-
-TForm1_SNV::TForm1_SNV(const QString& programFolder, QWidget* parent)
-    : TForm1_SNV(programFolder, nullptr, parent)
-{
-}
-
-TForm1_SNV::TForm1_SNV(const QString& programFolder, audio::engine::Engine* engine, QWidget* parent)
-    : QMainWindow(parent), FProgramFolder(programFolder)
+TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget* parent)
+    : QMainWindow(parent), FCore(core), FProgramFolder(programFolder)
 {
     setObjectName(QStringLiteral("TForm1_SNV"));
     if (!FProgramFolder.isEmpty() && !FProgramFolder.endsWith(QLatin1Char('/')))
         FProgramFolder += QLatin1Char('/');
-    HintergrundForm = new THintergrundForm(this, 135, 10);
-    HintergrundForm->SetHintergrundNr(1);
-    FHintergrundFarbe = HintergrundForm->HintergrundFarbe();
     FProgramFont = QFont(QStringLiteral("Arial"), 12);
 
     Dialogs.OpenFile = [this](const QString& title, const QString& filter, const QString& start) {
@@ -139,12 +92,16 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, audio::engine::Engine* engi
     };
 
     CreateControls();
-    CreateMenus();
-    ConnectCommands();
-    if (engine) {
-        CreateObjects(*engine);
-        ConnectModelCommands();
-    }
+    FMenus = new TMainMenus(this);
+    Cti->setContextMenu(FMenus->PM_Cti);
+    for (QMenu* m : findChildren<QMenu*>())
+        connect(m, &QMenu::aboutToShow, this, [this, m] {
+            ApplyMenuStates();
+            if (m == FMenus->MM_Fenster) UpdateFensterMarks();
+        });
+    CreateKeyboardModel();
+    ConnectWindowCommands();
+    if (FCore) ConnectCore();
 
     TimerLblTitel.setObjectName(QStringLiteral("TimerLblTitel"));
     TimerLblTitel.setInterval(TitleTimerInterval(false));
@@ -176,7 +133,7 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, audio::engine::Engine* engi
         if (now && now->window() == this) FLastFocus = now;
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive) ReleaseAltGrMikrofon();
+        if (state != Qt::ApplicationActive) FKeyboard->ReleaseAltGrMikrofon();
     });
 
     CaptionZuweisen();
@@ -191,19 +148,114 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, audio::engine::Engine* engi
 TForm1_SNV::~TForm1_SNV()
 {
     qApp->removeEventFilter(this);
+    qApp->removeEventFilter(FKeyboard);
     TimerLblTitel.stop();
-    // A running file search is stopped while the library it fills still exists.
     FClosing = true;
-    if (ST_MedienBib) ST_MedienBib->Break();
-    // Fixed order: device lists, effects player, playlist (with its player), library.
-    FSoundcardsP.reset();
-    FSoundcardsR.reset();
-    if (FPlayer) FPlayer->SetOnMainPlayerStatus(nullptr);
-    FSettings.reset();
-    FPlaylistController.reset();
-    FPlayer.reset();
-    FPlayList.reset();
-    FMedienBib.reset();
+    // The command groups go before the core they work on (a running file search stops first).
+    delete FSettingsCommands;
+    delete FLibrary;
+    delete FPlaylistFiles;
+    delete FPlayback;
+    delete FMenus;
+}
+
+void TForm1_SNV::CreateKeyboardModel()
+{
+    TKeyboardWindow k;
+    k.Window = this;
+    k.TitleLine = Lbl_Titel;
+    k.MenuBar = menuBar();
+    k.ContextMenuFor = [this](const QWidget* w) { return ContextMenuFor(w); };
+    k.ApplyMenuStates = [this] { ApplyMenuStates(); };
+    k.PushToTalkAllowed = [this] { return FAltGrEnabled && CurrentState().RecordingDeviceExists; };
+    k.MicrophoneOn = [this] { return CBox_Mikrofon->isChecked(); };
+    k.SetMicrophone = [this](bool on) { CBox_Mikrofon->setChecked(on); };
+    k.ScreenReaderEchoes = [this](bool echoes) { FScreenReaderEchoes = echoes; };
+    FKeyboard = new TKeyboardModel(std::move(k), *FMenus, this);
+    qApp->installEventFilter(FKeyboard);
+}
+
+void TForm1_SNV::ConnectCore()
+{
+    TProgramCore& core = *FCore;
+    FPlayback = new TPlaybackCommands(core, *FMenus, *this, this);
+    FPlaylistFiles = new TPlaylistFileCommands(core, *FMenus, *this, this);
+    FLibrary = new TLibraryCommands(core, *FMenus, *this, this);
+    FSettingsCommands = new TSettingsCommands(core, *FMenus, *this, *FPlaylistFiles, *FLibrary, this);
+    connect(this, &TForm1_SNV::VolumeChanged, FPlayback, &TPlaybackCommands::OnVolumeChanged);
+    connect(this, &TForm1_SNV::MicrophoneSwitched, FPlayback, &TPlaybackCommands::OnMicrophoneSwitched);
+    connect(this, &TForm1_SNV::DeviceChosen, FPlayback, &TPlaybackCommands::ChooseDevice);
+    // The window follows every change of playback and the playlist, whoever made it.
+    connect(&core, &TProgramCore::Changed, this, [this] {
+        PlayingLblTitelAnzeigen();
+        ApplyMenuStates();
+    });
+    core.WatchVolumes();
+
+    TCloseActions close;
+    close.SavePlaylist = [this] { return FPlaylistFiles->PlaylistSpeichern(); };
+    close.StopPlayback = [&core] {
+        core.PlayList().Stop();
+        core.EffectsPlayer().Stop(false, false);
+    };
+    close.AbortLibraryJob = [this] { FLibrary->AbortJobs(); };
+    close.SaveLibrary = [this] { return FLibrary->LoadSaveMedienBib(false); };
+    close.LibraryFilename = [&core] { return core.MedienBib().BibFilename; };
+    close.SaveSettings = [this] { return SaveIni(); };
+    FCloseActions = std::move(close);
+
+    core.PlayList().SetVolume(Tb_Playlist->value());
+    core.PlayList().Player()->SetHeadsetVolume(Tb_Headset->value());
+
+    TWindowSources sources;
+    sources.State = [this] {
+        return FCore->State(CB_Playlist->SelectedIndex(), CB_MedienBib->SelectedIndex());
+    };
+    sources.TitleLine = [this] { return FCore->TitleLine(); };
+    sources.PlaylistSeconds = [this] { return FCore->PlayList().PlaylistDauer(); };
+    sources.PlaylistRow = [this](int i) {
+        const library::TAudioFile* f = FCore->PlayList().Playlist(i);
+        return f ? f->AudioDataString() : QString();
+    };
+    sources.LibraryRow = [this](int i) {
+        const library::TMedienBib& bib = FCore->MedienBib();
+        return i >= 0 && i < bib.Count() ? bib.AudioListe(i)->AudioDataString() : QString();
+    };
+    FSources = std::move(sources);
+
+    if (const QString failure = core.StartFailure(); !failure.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this, failure] { Message(QMessageBox::Critical, failure); }, Qt::QueuedConnection);
+}
+
+playlist::TPlaylist* TForm1_SNV::PlayList() const
+{
+    return FCore ? &FCore->PlayList() : nullptr;
+}
+
+library::TMedienBib* TForm1_SNV::MedienBib() const
+{
+    return FCore ? &FCore->MedienBib() : nullptr;
+}
+
+settings::TSettingsFile* TForm1_SNV::Settings() const
+{
+    return FCore ? FCore->Settings() : nullptr;
+}
+
+void TForm1_SNV::LoadIni(const settings::TSettingsEnvironment& environment)
+{
+    if (FSettingsCommands) FSettingsCommands->LoadIni(environment);
+}
+
+bool TForm1_SNV::SaveIni()
+{
+    return FSettingsCommands ? FSettingsCommands->SaveIni() : true;
+}
+
+bool TForm1_SNV::AltCtrlMikrofon() const
+{
+    return FKeyboard->AltCtrlMikrofon();
 }
 
 void TForm1_SNV::CreateControls()
@@ -305,342 +357,51 @@ void TForm1_SNV::CreateControls()
     Cti->setIcon(qApp->windowIcon());
 }
 
-QAction* TForm1_SNV::AddItem(QMenu* menu, const char* name, const QString& caption,
-                             const QKeySequence& shortcut)
+void TForm1_SNV::ConnectWindowCommands()
 {
-    auto* a = new QAction(caption, menu);
-    a->setObjectName(N(name));
-    if (!shortcut.isEmpty()) {
-        a->setShortcut(shortcut);
-        // Shown in the menu and to the screen reader; the window's keyboard model dispatches the key.
-        a->setShortcutContext(Qt::WidgetShortcut);
-    }
-    menu->addAction(a);
-    return a;
-}
-
-QAction* TForm1_SNV::AddToggle(QMenu* menu, const char* name, const QString& caption,
-                               const QKeySequence& shortcut)
-{
-    QAction* a = AddItem(menu, name, caption, shortcut);
-    a->setCheckable(true);
-    return a;
-}
-
-void TForm1_SNV::AddSteuerungItems(QMenu* menu, const QString& prefix, bool withShortcuts, bool trayOnly)
-{
-    struct TItem
-    {
-        const char* Name;
-        const char* Caption;
-        const char* PlainCaption; // PM_Steuerung's caption where it differs
-        const char* Key;
-        bool InTray;
-    };
-    static const TItem items[] = {
-        {"PlayPause", "Abspielen/&Pausieren", nullptr, "Space", true},
-        {"NeuStarten", "Playlist &neu starten", nullptr, "Ctrl+N", true},
-        {"Stop", "&Stoppen", nullptr, "Ctrl+S", true},
-        {"StopHeadset", "&Headsetwiedergabe stoppen", "Headsetwiedergabe stoppen", "Shift+S", false},
-        {"AllesStoppen", "A&lle Wiedergaben stoppen", "Alle Wiedergaben stoppen", "Ctrl+Shift+S", false},
-        {"Weiter", "&Weiter", nullptr, "Ctrl+Right", true},
-        {"Zurueck", "&Zurück", nullptr, "Ctrl+Left", true},
-        {"Vorspulen", "&Vorspulen", nullptr, "Shift+Right", false},
-        {"Rueckspulen", "&Rückspulen", nullptr, "Shift+Left", false},
-        {"Lauter", "L&auter", nullptr, "Alt+Right", false},
-        {"Leiser", "L&eiser", nullptr, "Alt+Left", false},
-    };
-    const bool isPopup = prefix == QLatin1String("PM_S_");
-    for (const TItem& i : items) {
-        if (trayOnly && !i.InTray) continue;
-        const QString caption = QString::fromUtf8(isPopup && i.PlainCaption ? i.PlainCaption : i.Caption);
-        const QByteArray name = (prefix + N(i.Name)).toLatin1();
-        AddItem(menu, name.constData(), caption,
-                withShortcuts ? QKeySequence(QString::fromLatin1(i.Key)) : QKeySequence());
-    }
-}
-
-void TForm1_SNV::CreateMenus()
-{
-    QMenuBar* bar = menuBar();
-    auto top = [bar](const char* name, const QString& caption) {
-        QMenu* m = bar->addMenu(caption);
-        m->setObjectName(N(name));
-        m->menuAction()->setObjectName(N(name));
-        return m;
-    };
-    const auto K = [](const char* s) { return QKeySequence(QString::fromLatin1(s)); };
-
-    MM_MedienBib = top("MM_MedienBib", QStringLiteral("&Mediathek"));
-    AddItem(MM_MedienBib, "MM_MB_Computer", QStringLiteral("&Computer nach Audiodateien untersuchen..."),
-            K("Ctrl+Shift+C"));
-    AddItem(MM_MedienBib, "MM_MB_Suchen", QStringLiteral("&Suchen..."), K("Ctrl+F"));
-    AddItem(MM_MedienBib, "MM_MB_SucheVor", QStringLiteral("&Weitersuchen vorwärts"), K("F3"));
-    AddItem(MM_MedienBib, "MM_MB_SucheRueck", QStringLiteral("We&itersuchen rückwärts"), K("Shift+F3"));
-    MM_MedienBib->addSeparator();
-    AddItem(MM_MedienBib, "MM_MB_AddPlaylist2MedienBib",
-            QStringLiteral("Aktuelle Playlist in Mediathek aufne&hmen"), K("Ctrl+Shift+H"));
-    MM_MB_Sortieren = MM_MedienBib->addMenu(QStringLiteral("So&rtieren nach"));
-    MM_MB_Sortieren->setObjectName(QStringLiteral("MM_MB_Sortieren"));
-    MM_MB_Sortieren->menuAction()->setObjectName(QStringLiteral("MM_MB_Sortieren"));
-    {
-        auto* group = new QActionGroup(MM_MB_Sortieren);
-        const char* sorts[] = {"Interpret, Titel",        "Titel, Interpret",
-                               "Album, Interpret, Titel", "Album, Titel, Interpret",
-                               "Interpret, Album, Titel", "Pfad, Dateiname"};
-        for (int i = 0; i < 6; ++i) {
-            QAction* a =
-                AddToggle(MM_MB_Sortieren, QStringLiteral("MM_MB_Sort%1").arg(i + 1).toLatin1().constData(),
-                          QString::fromUtf8(sorts[i]));
-            a->setData(i + 1);
-            group->addAction(a);
-        }
-    }
-    AddItem(MM_MedienBib, "MM_MB_Laden", QStringLiteral("&Laden..."), K("Ctrl+Shift+L"));
-    AddItem(MM_MedienBib, "MM_MB_Speichern", QStringLiteral("Speichern &unter..."), K("Ctrl+Shift+U"));
-    AddItem(MM_MedienBib, "MM_MB_Aktualisieren",
-            QStringLiteral("A&ktualisieren (geänderte Audiodateien neu einlesen)"), K("Ctrl+Shift+F5"));
-    AddItem(MM_MedienBib, "MM_MB_Aufraeumen", QStringLiteral("Au&fräumen (fehlende Audiodateien entfernen)"),
-            K("Ctrl+Shift+Del"));
-    AddItem(MM_MedienBib, "MM_MB_Leeren", QStringLiteral("L&eere Mediathek"));
-    MM_MedienBib->addSeparator();
-    AddItem(MM_MedienBib, "MM_MB_Minimieren", QStringLiteral("In Symbolablage &minimieren"), K("Ctrl+F4"));
-    AddItem(MM_MedienBib, "MM_MB_Beenden", QStringLiteral("&Beenden"), K("Alt+F4"));
-
-    MM_Playlist = top("MM_Playlist", QStringLiteral("&Playlist"));
-    AddItem(MM_Playlist, "MM_PL_Neu", QStringLiteral("&Neue Playlist"), K("Ctrl+Shift+N"));
-    AddItem(MM_Playlist, "MM_PL_ZufallsPlaylist",
-            QStringLiteral("&Zufallsplaylist erstellen und anhängen..."), K("Ctrl+Shift+Z"));
-    AddItem(MM_Playlist, "MM_PL_Dateien", QStringLiteral("Audio&dateien anhängen..."), K("Ctrl+D"));
-    AddItem(MM_Playlist, "MM_PL_Ordner", QStringLiteral("Audiodateien aus einem &Ordner anhängen..."),
-            K("Ctrl+O"));
-    AddItem(MM_Playlist, "MM_PL_PlaylistKopieren",
-            QStringLiteral("Aktuelle &Playlist in einen Ordner kopieren..."), K("Ctrl+Shift+P"));
-    MM_PL_Sortieren = MM_Playlist->addMenu(QStringLiteral("So&rtieren nach"));
-    MM_PL_Sortieren->setObjectName(QStringLiteral("MM_PL_Sortieren"));
-    MM_PL_Sortieren->menuAction()->setObjectName(QStringLiteral("MM_PL_Sortieren"));
-    {
-        const char* sorts[] = {"Dateiname", "Interpret", "Titel", "&Mischen"};
-        for (int i = 0; i < 4; ++i)
-            AddItem(MM_PL_Sortieren, QStringLiteral("MM_PL_Sort%1").arg(i + 1).toLatin1().constData(),
-                    QString::fromUtf8(sorts[i]))
-                ->setData(i + 1);
-    }
-    AddItem(MM_Playlist, "MM_PL_Laden", QStringLiteral("&Laden (aktuelle Playlist wird geleert)..."),
-            K("Ctrl+L"));
-    AddItem(MM_Playlist, "MM_PL_Laden2",
-            QStringLiteral("L&aden (Audiodateien werden an aktuelle Playlist angehängt)..."), K("Shift+L"));
-    AddItem(MM_Playlist, "MM_PL_Speichern", QStringLiteral("&Speichern"), K("F2"));
-    AddItem(MM_Playlist, "MM_PL_SpeichernUnter", QStringLiteral("Speichern &unter..."), K("Ctrl+U"));
-    AddItem(MM_Playlist, "MM_PL_Aktualisieren",
-            QStringLiteral("A&ktualisieren (fehlende Audiodateien werden mit der Mediathek aktualisiert)"),
-            K("Ctrl+F5"));
-    AddItem(MM_Playlist, "MM_PL_Aufraeumen", QStringLiteral("Au&fräumen (fehlende Audiodateien entfernen)"),
-            K("Ctrl+Del"));
-    AddItem(MM_Playlist, "MM_PL_Leeren", QStringLiteral("L&eere Playlist"));
-
-    MM_Steuerung = top("MM_Steuerung", QStringLiteral("PL-&Steuerung"));
-    AddSteuerungItems(MM_Steuerung, QStringLiteral("MM_S_"), true, false);
-
-    MM_Effekte = top("MM_Effekte", QStringLiteral("Effekte"));
-    MM_Effekte->addSeparator();
-    AddItem(MM_Effekte, "MM_Ef_Zufall", QStringLiteral("&Zufälligen Effekt abspielen"), K("F8"));
-    AddItem(MM_Effekte, "MM_Ef_Wiederholen", QStringLiteral("Zuletzt abgespielten Effekt &wiederholen"),
-            K("F9"));
-
-    MM_Mikrofon = top("MM_Mikrofon", QStringLiteral("Mikrofon"));
-    {
-        auto* group = new QActionGroup(MM_Mikrofon);
-        group->addAction(AddToggle(MM_Mikrofon, "MM_Mik_Ein", QStringLiteral("&Mikro ein"), K("Ctrl+PgUp")));
-        group->addAction(
-            AddToggle(MM_Mikrofon, "MM_Mik_Aus", QStringLiteral("Mikro &aus"), K("Ctrl+PgDown")));
-    }
-    AddToggle(MM_Mikrofon, "MM_Mik_Echo", QStringLiteral("&Echo"), K("F6"));
-    AddToggle(MM_Mikrofon, "MM_Mik_Hall", QStringLiteral("&Hall"), K("F7"));
-
-    MM_Fenster = top("MM_Fenster", QStringLiteral("&Fenster"));
-    {
-        auto* group = new QActionGroup(MM_Fenster);
-        group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-        group->addAction(AddToggle(MM_Fenster, "MM_F_Titel", QStringLiteral("&Titel"), K("Ctrl+1")));
-        group->addAction(AddToggle(MM_Fenster, "MM_F_Playlist", QStringLiteral("&Playlist"), K("Ctrl+2")));
-        group->addAction(AddToggle(MM_Fenster, "MM_F_MedienBib", QStringLiteral("&Mediathek"), K("Ctrl+3")));
-    }
-    MM_Fenster->addSeparator();
-    AddItem(MM_Fenster, "MM_F_AktuellerTitel", QStringLiteral("Springe zum &aktuellen Titel in der Playlist"),
-            K("Shift+1"));
-    AddItem(MM_Fenster, "MM_F_NaechsterTitel", QStringLiteral("Springe zum &nächsten Titel in der Playlist"),
-            K("Shift+2"));
-
-    MM_Einstellungen = top("MM_Einstellungen", QStringLiteral("&Einstellungen"));
-    auto deviceMenu = [this](const char* name, const QString& caption) {
-        QMenu* m = MM_Einstellungen->addMenu(caption);
-        m->setObjectName(N(name));
-        m->menuAction()->setObjectName(N(name));
-        return m;
-    };
-    MM_E_Playlistausgabe = deviceMenu("MM_E_Playlistausgabe", QStringLiteral("&Playlistausgabe"));
-    MM_E_Headsetausgabe = deviceMenu("MM_E_Headsetausgabe", QStringLiteral("&Headsetausgabe"));
-    MM_E_Mikrofoneingabe = deviceMenu("MM_E_Mikrofoneingabe", QStringLiteral("&Mikrofoneingabe"));
-    MM_Einstellungen->addSeparator();
-    AddToggle(MM_Einstellungen, "MM_E_Zufall", QStringLiteral("Zufällige Wiedergabe"));
-    AddToggle(MM_Einstellungen, "MM_E_Endlos", QStringLiteral("Endlose Wiedergabe"));
-    AddToggle(MM_Einstellungen, "MM_E_StopAfterTitle", QStringLiteral("Stoppe nach jeder Titelwiedergabe"));
-    AddToggle(MM_Einstellungen, "MM_E_Slidemodus", QStringLiteral("Slidemodus"));
-    AddToggle(MM_Einstellungen, "MM_E_SavePlayingTime",
-              QStringLiteral("Abspielposition beim Beenden merken"));
-    MM_Einstellungen->addSeparator();
-    AddToggle(MM_Einstellungen, "MM_E_AutoLoadPlaylist", QStringLiteral("Playlist automatisch laden"));
-    AddToggle(MM_Einstellungen, "MM_E_AutoLoadMedienBib", QStringLiteral("Mediathek automatisch laden"));
-    AddToggle(MM_Einstellungen, "MM_E_AutoSaveMedienBib", QStringLiteral("Mediathek automatisch speichern"));
-    AddToggle(MM_Einstellungen, "MM_E_AltGr", QStringLiteral("AltGr-&Taste für Mikrofoneingabe verwenden"));
-    AddToggle(MM_Einstellungen, "MM_E_SplashScreen", QStringLiteral("Zeige SplashScreen beim Start"));
-    AddItem(MM_Einstellungen, "MM_E_HeadsetLauter", QStringLiteral("Headset l&auter"), K("Alt+Home"));
-    AddItem(MM_Einstellungen, "MM_E_HeadsetLeiser", QStringLiteral("Headset l&eiser"), K("Alt+End"));
-    MM_Einstellungen->addSeparator();
-    AddItem(MM_Einstellungen, "MM_E_Schriftart", QStringLiteral("&Schriftart..."));
-    AddItem(MM_Einstellungen, "MM_E_Hintergrund", QStringLiteral("Schrifthinter&grund..."));
-    MM_Einstellungen->addSeparator();
-    AddItem(MM_Einstellungen, "MM_E_Standardeinstellungen",
-            QStringLiteral("Standardeinstellungen wiederherstellen"));
-
-    MM_Hilfe = top("MM_Hilfe", QStringLiteral("&Hilfe"));
-    AddItem(MM_Hilfe, "MM_H_Hilfe", QStringLiteral("&Hilfe..."), K("F1"));
-    AddItem(MM_Hilfe, "MM_H_Kurztasten", QStringLiteral("&Kurztasten..."));
-    AddItem(MM_Hilfe, "MM_H_Info", QStringLiteral("Programm-&Info"));
-    AddItem(MM_Hilfe, "MM_H_Homepage", QStringLiteral("Programm-Home&page..."));
-    AddItem(MM_Hilfe, "MM_H_Aktualisierung", QStringLiteral("Programm-&Aktualisierung..."));
-    AddItem(MM_Hilfe, "MM_H_Aenderungen", QStringLiteral("Programm-&Änderungen..."));
-    AddItem(MM_Hilfe, "MM_H_Mail", QStringLiteral("&Mail an den Programmierer..."));
-    AddItem(MM_Hilfe, "MM_H_Spenden", QStringLiteral("&Spenden..."));
-
-    // Context menus
-    PM_MedienBib = new QMenu(this);
-    PM_MedienBib->setObjectName(QStringLiteral("PM_MedienBib"));
-    AddItem(PM_MedienBib, "PM_MB_Anhaengen", QStringLiteral("Ans Ende der Playlist an&hängen"), K("Ctrl+H"));
-    AddItem(PM_MedienBib, "PM_MB_HinterTitelEinfuegen",
-            QStringLiteral("H&inter den aktuellen Titel einfügen"), K("Shift+H"));
-    AddItem(PM_MedienBib, "PM_MB_PlayHeadset", QStringLiteral("&Wiedergabe/Pausieren auf Headset"),
-            K("Return"));
-    AddItem(PM_MedienBib, "PM_MB_StopHeadset", QStringLiteral("Headsetwiedergabe &stoppen"), K("Shift+S"));
-    AddItem(PM_MedienBib, "PM_MB_HeadsetVorspulen", QStringLiteral("Headsetwiedergabe &vorspulen"),
-            K("Shift+Up"));
-    AddItem(PM_MedienBib, "PM_MB_HeadsetRueckspulen", QStringLiteral("Headsetwiedergabe &rückspulen"),
-            K("Shift+Down"));
-    PM_MedienBib->addSeparator();
-    AddItem(PM_MedienBib, "PM_MB_Kopieren", QStringLiteral("&Kopieren"), K("Ctrl+C"));
-    AddItem(PM_MedienBib, "PM_MB_Entfernen", QStringLiteral("&Entfernen"), K("Del"));
-    AddItem(PM_MedienBib, "PM_MB_Explorer", QStringLiteral("Im Datei&manager anzeigen..."));
-    AddItem(PM_MedienBib, "PM_MB_Eigenschaften", QStringLiteral("Eigenschaften &bearbeiten..."),
-            K("Alt+Return"));
-
-    PM_Playlist = new QMenu(this);
-    PM_Playlist->setObjectName(QStringLiteral("PM_Playlist"));
-    AddItem(PM_Playlist, "PM_PL_HierAbspielen", QStringLiteral("Playlist ab &hier abspielen"),
-            K("Shift+Return"));
-    AddItem(PM_Playlist, "PM_PL_GeheEintragMedienBib", QStringLiteral("&Gehe zum Eintrag in der Mediathek"),
-            K("Ctrl+G"));
-    PM_PL_Radiosender = PM_Playlist->addMenu(QStringLiteral("Radiosender einfügen"));
-    PM_PL_Radiosender->setObjectName(QStringLiteral("PM_PL_Radiosender"));
-    PM_PL_Radiosender->menuAction()->setObjectName(QStringLiteral("PM_PL_Radiosender"));
-    AddItem(PM_Playlist, "PM_PL_WindowsZwischenablage",
-            QStringLiteral("Audioda&teien aus Zwischenablage anhängen"), K("Shift+V"));
-    AddItem(PM_Playlist, "PM_PL_PlayHeadset", QStringLiteral("&Wiedergabe/Pausieren auf Headset"),
-            K("Return"));
-    AddItem(PM_Playlist, "PM_PL_StopHeadset", QStringLiteral("Headsetwiedergabe &stoppen"), K("Shift+S"));
-    AddItem(PM_Playlist, "PM_PL_HeadsetVorspulen", QStringLiteral("Headsetwiedergabe &vorspulen"),
-            K("Shift+Up"));
-    AddItem(PM_Playlist, "PM_PL_HeadsetRueckspulen", QStringLiteral("Headsetwiedergabe &rückspulen"),
-            K("Shift+Down"));
-    PM_Playlist->addSeparator();
-    AddItem(PM_Playlist, "PM_PL_NachOben", QStringLiteral("Nach &oben verschieben"), K("Ctrl+Up"));
-    AddItem(PM_Playlist, "PM_PL_NachUnten", QStringLiteral("Nach &unten verschieben"), K("Ctrl+Down"));
-    AddItem(PM_Playlist, "PM_PL_Kopieren", QStringLiteral("&Kopieren"), K("Ctrl+C"));
-    AddItem(PM_Playlist, "PM_PL_Ausschneiden", QStringLiteral("&Ausschneiden"), K("Ctrl+X"));
-    AddItem(PM_Playlist, "PM_PL_Einfuegen", QStringLiteral("E&infügen"), K("Ctrl+V"));
-    AddItem(PM_Playlist, "PM_PL_Entfernen", QStringLiteral("&Entfernen"), K("Del"));
-    AddItem(PM_Playlist, "PM_PL_Explorer", QStringLiteral("Im Datei&manager anzeigen..."));
-    AddItem(PM_Playlist, "PM_PL_Eigenschaften", QStringLiteral("Eigenschaften &bearbeiten..."),
-            K("Alt+Return"));
-
-    PM_Steuerung = new QMenu(this);
-    PM_Steuerung->setObjectName(QStringLiteral("PM_Steuerung"));
-    AddSteuerungItems(PM_Steuerung, QStringLiteral("PM_S_"), true, false);
-
-    PM_Cti = new QMenu(this);
-    PM_Cti->setObjectName(QStringLiteral("PM_Cti"));
-    AddSteuerungItems(PM_Cti, QStringLiteral("PM_Cti_S_"), false, true);
-    PM_Cti->addSeparator();
-    AddItem(PM_Cti, "PM_Cti_Wiederherstellen", QStringLiteral("&Fenster wiederherstellen"));
-    AddItem(PM_Cti, "PM_Cti_Beenden", QStringLiteral("&Beenden"));
-    Cti->setContextMenu(PM_Cti);
-
-    for (QMenu* m : findChildren<QMenu*>())
-        connect(m, &QMenu::aboutToShow, this, [this, m] {
-            ApplyMenuStates();
-            if (m == MM_Fenster) UpdateFensterMarks();
-        });
-}
-
-void TForm1_SNV::ConnectCommands()
-{
-    connect(Action("MM_F_Titel"), &QAction::triggered, this,
+    TMainMenus& m = *FMenus;
+    connect(m.MM_F_Titel, &QAction::triggered, this,
             [this] { Lbl_Titel->setFocus(Qt::ShortcutFocusReason); });
-    connect(Action("MM_F_Playlist"), &QAction::triggered, this, [this] { FocusSelector(CB_Playlist, -1); });
-    connect(Action("MM_F_MedienBib"), &QAction::triggered, this, [this] { FocusSelector(CB_MedienBib, -1); });
-    connect(Action("MM_F_AktuellerTitel"), &QAction::triggered, this,
+    connect(m.MM_F_Playlist, &QAction::triggered, this, [this] { FocusSelector(CB_Playlist, -1); });
+    connect(m.MM_F_MedienBib, &QAction::triggered, this, [this] { FocusSelector(CB_MedienBib, -1); });
+    connect(m.MM_F_AktuellerTitel, &QAction::triggered, this,
             [this] { FocusSelector(CB_Playlist, CurrentState().CurrentIndex); });
-    connect(Action("MM_F_NaechsterTitel"), &QAction::triggered, this,
+    connect(m.MM_F_NaechsterTitel, &QAction::triggered, this,
             [this] { FocusSelector(CB_Playlist, CurrentState().CurrentIndex + 1); });
 
-    for (const char* name : {"MM_S_Lauter", "PM_S_Lauter"})
-        connect(Action(N(name)), &QAction::triggered, this, [this] { MoveTrackBar(Tb_Playlist, 2); });
-    for (const char* name : {"MM_S_Leiser", "PM_S_Leiser"})
-        connect(Action(N(name)), &QAction::triggered, this, [this] { MoveTrackBar(Tb_Playlist, -2); });
-    connect(Action("MM_E_HeadsetLauter"), &QAction::triggered, this, [this] { MoveTrackBar(Tb_Headset, 2); });
-    connect(Action("MM_E_HeadsetLeiser"), &QAction::triggered, this,
-            [this] { MoveTrackBar(Tb_Headset, -2); });
+    for (QAction* a : {m.MM_S.Lauter, m.PM_S.Lauter})
+        connect(a, &QAction::triggered, this, [this] { MoveTrackBar(Tb_Playlist, 2); });
+    for (QAction* a : {m.MM_S.Leiser, m.PM_S.Leiser})
+        connect(a, &QAction::triggered, this, [this] { MoveTrackBar(Tb_Playlist, -2); });
+    connect(m.MM_E_HeadsetLauter, &QAction::triggered, this, [this] { MoveTrackBar(Tb_Headset, 2); });
+    connect(m.MM_E_HeadsetLeiser, &QAction::triggered, this, [this] { MoveTrackBar(Tb_Headset, -2); });
     connect(Tb_Playlist, &QSlider::valueChanged, this, [this](int v) { emit VolumeChanged(1, v); });
     connect(Tb_Headset, &QSlider::valueChanged, this, [this](int v) { emit VolumeChanged(2, v); });
 
-    connect(Action("MM_MB_Minimieren"), &QAction::triggered, this, [this] { SetTrayMode(true); });
-    connect(Action("PM_Cti_Wiederherstellen"), &QAction::triggered, this, [this] { SetTrayMode(false); });
+    connect(m.MM_MB_Minimieren, &QAction::triggered, this, [this] { SetTrayMode(true); });
+    connect(m.PM_Cti_Wiederherstellen, &QAction::triggered, this, [this] { SetTrayMode(false); });
     connect(Cti, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) SetTrayMode(false);
     });
-    connect(Action("MM_MB_Beenden"), &QAction::triggered, this, &QWidget::close);
-    connect(Action("PM_Cti_Beenden"), &QAction::triggered, this, &QWidget::close);
+    connect(m.MM_MB_Beenden, &QAction::triggered, this, &QWidget::close);
+    connect(m.PM_Cti_Beenden, &QAction::triggered, this, &QWidget::close);
 
     connect(CBox_Mikrofon, &QCheckBox::toggled, this, [this](bool on) { emit MicrophoneSwitched(on); });
-    connect(Action("MM_Mik_Ein"), &QAction::triggered, this, [this] { CBox_Mikrofon->setChecked(true); });
-    connect(Action("MM_Mik_Aus"), &QAction::triggered, this, [this] { CBox_Mikrofon->setChecked(false); });
-    connect(Action("MM_E_AltGr"), &QAction::triggered, this, [this] { SetAltGrEnabled(!FAltGrEnabled); });
-    connect(Action("MM_E_SplashScreen"), &QAction::triggered, this,
+    connect(m.MM_Mik_Ein, &QAction::triggered, this, [this] { CBox_Mikrofon->setChecked(true); });
+    connect(m.MM_Mik_Aus, &QAction::triggered, this, [this] { CBox_Mikrofon->setChecked(false); });
+    connect(m.MM_E_AltGr, &QAction::triggered, this, [this] { SetAltGrEnabled(!FAltGrEnabled); });
+    connect(m.MM_E_SplashScreen, &QAction::triggered, this,
             [this] { FShowSplashScreen = !FShowSplashScreen; });
-
-    connect(Action("MM_E_Schriftart"), &QAction::triggered, this, [this] {
-        MerkActiveControl = FLastFocus;
-        bool ok = false;
-        const QFont f = QFontDialog::getFont(&ok, FProgramFont, this, QStringLiteral("Schriftart"));
-        if (ok) SetProgramFont(f);
-        SetActiveControl();
-    });
-    connect(Action("MM_E_Hintergrund"), &QAction::triggered, this, [this] {
-        MerkActiveControl = FLastFocus;
-        HintergrundForm->SchriftartZuweisen(FProgramFont, FHintergrundFarbe);
-        if (HintergrundForm->exec() == QDialog::Accepted) SetHintergrundNr(HintergrundForm->HintergrundNr());
-        SetActiveControl();
-    });
 
     connect(Btn_Steuerung, &QPushButton::clicked, this, [this] {
         MerkActiveControl = Btn_Steuerung;
-        PM_Steuerung->exec(Btn_Steuerung->mapToGlobal(QPoint(-55, Btn_Steuerung->height())));
+        FMenus->PM_Steuerung->exec(Btn_Steuerung->mapToGlobal(QPoint(-55, Btn_Steuerung->height())));
         SetActiveControl();
     });
     // The buttons do what the library search menu items do.
-    connect(Btn_Suchen, &QPushButton::clicked, Action("MM_MB_Suchen"), &QAction::trigger);
-    connect(Btn_SucheVor, &QPushButton::clicked, Action("MM_MB_SucheVor"), &QAction::trigger);
-    connect(Btn_SucheRueck, &QPushButton::clicked, Action("MM_MB_SucheRueck"), &QAction::trigger);
+    connect(Btn_Suchen, &QPushButton::clicked, m.MM_MB_Suchen, &QAction::trigger);
+    connect(Btn_SucheVor, &QPushButton::clicked, m.MM_MB_SucheVor, &QAction::trigger);
+    connect(Btn_SucheRueck, &QPushButton::clicked, m.MM_MB_SucheRueck, &QAction::trigger);
 
     for (QWidget* w : {static_cast<QWidget*>(Lbl_Titel), static_cast<QWidget*>(CB_Playlist),
                        static_cast<QWidget*>(CB_MedienBib), static_cast<QWidget*>(Btn_Steuerung)})
@@ -662,9 +423,9 @@ QAction* TForm1_SNV::Action(const QString& name) const
 
 QMenu* TForm1_SNV::ContextMenuFor(const QWidget* control) const
 {
-    if (control == Lbl_Titel || control == Btn_Steuerung) return PM_Steuerung;
-    if (control == CB_Playlist) return PM_Playlist;
-    if (control == CB_MedienBib) return PM_MedienBib;
+    if (control == Lbl_Titel || control == Btn_Steuerung) return FMenus->PM_Steuerung;
+    if (control == CB_Playlist) return FMenus->PM_Playlist;
+    if (control == CB_MedienBib) return FMenus->PM_MedienBib;
     return nullptr;
 }
 
@@ -704,84 +465,15 @@ void TForm1_SNV::ApplyMenuStates()
     }
 }
 
-bool TForm1_SNV::DispatchShortcut(QWidget* focus, QKeyCombination key)
-{
-    const QKeySequence seq(key);
-    ApplyMenuStates();
-    for (const QMenu* menu :
-         {static_cast<const QMenu*>(ContextMenuFor(focus)), static_cast<const QMenu*>(nullptr)}) {
-        QList<QAction*> candidates;
-        if (menu) {
-            if (QAction* a = FindShortcut(menu, seq)) candidates << a;
-        } else {
-            for (QAction* top : menuBar()->actions())
-                if (top->menu())
-                    if (QAction* a = FindShortcut(top->menu(), seq)) candidates << a;
-        }
-        for (QAction* a : candidates) {
-            if (a->isEnabled() && a->isVisible() && MenuChainEnabled(a)) {
-                a->trigger();
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 bool TForm1_SNV::eventFilter(QObject* watched, QEvent* event)
 {
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress) && (watched == Lbl_Tb_Playlist || watched == Lbl_Tb_Headset)) {
+    // A click on a volume label goes to its track bar.
+    if (event->type() == QEvent::MouseButtonPress &&
+        (watched == Lbl_Tb_Playlist || watched == Lbl_Tb_Headset)) {
         (watched == Lbl_Tb_Playlist ? Tb_Playlist : Tb_Headset)->setFocus(Qt::MouseFocusReason);
         return true;
     }
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
-        return QMainWindow::eventFilter(watched, event);
-    auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget != QApplication::focusWidget() || widget->window() != this)
-        return QMainWindow::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-
-    if (type == QEvent::KeyRelease) {
-        if (!key->isAutoRepeat() &&
-            (key->key() == Qt::Key_Alt || key->key() == Qt::Key_Control || key->key() == Qt::Key_AltGr))
-            ReleaseAltGrMikrofon();
-        return false;
-    }
-
-    if (!key->isAutoRepeat() && key->key() != Qt::Key_Shift && key->key() != Qt::Key_Control &&
-        key->key() != Qt::Key_Alt && key->key() != Qt::Key_AltGr && key->key() != Qt::Key_Meta)
-        FScreenReaderEchoes = ScreenReaderReadsChangeAfter(key->key(), key->modifiers());
-
-    // Push-to-talk: AltGr, or Ctrl and Alt held together.
-    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
-    const bool altGr = key->key() == Qt::Key_AltGr ||
-                       ((held & Qt::AltModifier) && (held & Qt::ControlModifier)) ||
-                       ((key->modifiers() & Qt::AltModifier) && (key->modifiers() & Qt::ControlModifier));
-    if (altGr && FAltGrEnabled && CurrentState().RecordingDeviceExists && !CBox_Mikrofon->isChecked()) {
-        FAltCtrlMikrofon = true;
-        CBox_Mikrofon->setChecked(true);
-    }
-
-    if (widget == Lbl_Titel && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        ApplyMenuStates();
-        if (QAction* a = Action(QStringLiteral("MM_S_PlayPause")); a->isEnabled()) a->trigger();
-        return true;
-    }
-    if (key->key() == Qt::Key_unknown || key->key() == Qt::Key_Shift || key->key() == Qt::Key_Control ||
-        key->key() == Qt::Key_Alt || key->key() == Qt::Key_AltGr || key->key() == Qt::Key_Meta)
-        return false;
-    return DispatchShortcut(widget,
-                            NormalizedShortcutKey(key->key(), key->modifiers(), key->nativeScanCode()));
-}
-
-void TForm1_SNV::ReleaseAltGrMikrofon()
-{
-    if (FAltCtrlMikrofon && CBox_Mikrofon->isChecked()) {
-        FAltCtrlMikrofon = false;
-        CBox_Mikrofon->setChecked(false);
-    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TForm1_SNV::SetAltGrEnabled(bool value)
@@ -799,9 +491,9 @@ void TForm1_SNV::FocusSelector(TListSelector* selector, int row)
 void TForm1_SNV::UpdateFensterMarks()
 {
     QWidget* f = FLastFocus;
-    Action(QStringLiteral("MM_F_Titel"))->setChecked(f == Lbl_Titel);
-    Action(QStringLiteral("MM_F_Playlist"))->setChecked(f == CB_Playlist);
-    Action(QStringLiteral("MM_F_MedienBib"))->setChecked(f == CB_MedienBib);
+    FMenus->MM_F_Titel->setChecked(f == Lbl_Titel);
+    FMenus->MM_F_Playlist->setChecked(f == CB_Playlist);
+    FMenus->MM_F_MedienBib->setChecked(f == CB_MedienBib);
 }
 
 void TForm1_SNV::MoveTrackBar(QSlider* slider, int delta)
@@ -893,15 +585,14 @@ void TForm1_SNV::StatusBarAktualisieren()
 {
     TimerStatusBar.stop();
     // Device lists report a change of count or standard device by WM_SOUNDCARDS.
-    if (FSoundcardsP && !FClosing) {
-        FSoundcardsP->LoadSoundcards(true);
-        FSoundcardsR->LoadSoundcards(true);
+    if (FCore && !FClosing) {
+        FCore->SoundcardsP().LoadSoundcards(true);
+        FCore->SoundcardsR().LoadSoundcards(true);
     }
     const TCommandState s = CurrentState();
-    if (!s.RecordingDeviceExists && CBox_Mikrofon->isChecked())
-        Action(QStringLiteral("MM_Mik_Aus"))->trigger();
+    if (!s.RecordingDeviceExists && CBox_Mikrofon->isChecked()) FMenus->MM_Mik_Aus->trigger();
     CBox_Mikrofon->setEnabled(s.RecordingDeviceExists);
-    MM_Mikrofon->menuAction()->setEnabled(s.RecordingDeviceExists);
+    FMenus->MM_Mikrofon->menuAction()->setEnabled(s.RecordingDeviceExists);
     const bool search = s.LibraryCount > 1 && s.UpdateStatus == 0;
     Btn_Suchen->setEnabled(search);
     Btn_SucheVor->setEnabled(search && s.SearchSettings);
@@ -918,8 +609,7 @@ void TForm1_SNV::StatusBarAktualisieren()
     in.Echo = s.Echo;
     in.Hall = s.Hall;
     in.PlaylistChanged = s.PlaylistChanged;
-    in.SaveShortcutText =
-        Action(QStringLiteral("MM_PL_Speichern"))->shortcut().toString(QKeySequence::NativeText);
+    in.SaveShortcutText = FMenus->MM_PL_Speichern->shortcut().toString(QKeySequence::NativeText);
     const TStatusPanels p = StatusPanelTexts(in);
     for (int i = 0; i < 4; ++i)
         if (StatusPanel[i]->text() != p.Text[i]) StatusPanel[i]->setText(p.Text[i]);
@@ -930,8 +620,7 @@ void TForm1_SNV::StatusBarAktualisieren()
 
 void TForm1_SNV::FillPlaylistAnzeige()
 {
-    const int count = FSources.State ? FSources.State().PlaylistCount : 0;
-    CB_Playlist->Refill(FSources.PlaylistRow ? count : 0, FSources.PlaylistRow, count > 0 ? 0 : -1);
+    RefillPlaylist(0);
     MbPlLblStatusAnzeigen(false);
 }
 
@@ -980,21 +669,22 @@ QColor TForm1_SNV::ProgramFontColor() const
     return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF));
 }
 
-int TForm1_SNV::HintergrundNr() const
-{
-    return HintergrundForm->HintergrundNr();
-}
-
 void TForm1_SNV::SetHintergrundNr(int value)
 {
-    HintergrundForm->SetHintergrundNr(value);
-    FHintergrundFarbe = HintergrundForm->HintergrundFarbe();
+    FHintergrundNr = ValidHintergrundNr(value);
     SchriftartZuweisen();
 }
 
 QColor TForm1_SNV::HintergrundFarbe() const
 {
-    return FHintergrundFarbe;
+    return HintergrundColor(FHintergrundNr);
+}
+
+void TForm1_SNV::SetLook(const QFont& font, int storedFontColor, int hintergrundNr)
+{
+    FProgramFont = font;
+    FFontColor = storedFontColor;
+    SetHintergrundNr(hintergrundNr);
 }
 
 void TForm1_SNV::SchriftartZuweisen()
@@ -1003,8 +693,8 @@ void TForm1_SNV::SchriftartZuweisen()
     const auto paint = [this, text](QWidget* w, const QFont& font) {
         w->setFont(font);
         QPalette p = w->palette();
-        p.setColor(QPalette::Window, FHintergrundFarbe);
-        p.setColor(QPalette::Base, FHintergrundFarbe);
+        p.setColor(QPalette::Window, HintergrundFarbe());
+        p.setColor(QPalette::Base, HintergrundFarbe());
         p.setColor(QPalette::WindowText, text);
         p.setColor(QPalette::Text, text);
         w->setPalette(p);
@@ -1106,9 +796,11 @@ void TForm1_SNV::showEvent(QShowEvent* event)
     const bool first = !FProgrammGestartetS && !event->spontaneous();
     if (first) {
         FillPlaylistAnzeige();
-        FillHistoryMenus();
-        OnSoundcardsMessage(1);
-        OnSoundcardsMessage(2);
+        if (FCore) {
+            FPlaylistFiles->FillHistoryMenu();
+            FLibrary->FillHistoryMenu();
+            FCore->NotifySoundcards();
+        }
     }
     PlayingLblTitelAnzeigen();
     CBox_Mikrofon->setEnabled(CurrentState().RecordingDeviceExists);
@@ -1131,8 +823,7 @@ void TForm1_SNV::showEvent(QShowEvent* event)
     }
     TimerSplashScreenShowCounter.start(5);
     // A first start (no settings file, an empty library, no job) offers to look for audio files.
-    if (FMedienBib && !FIniExistedAtStart && FMedienBib->UpdateStatus() == 0 && FMedienBib->Count() == 0)
-        TimerMedienBibLaden.start();
+    if (FCore && FSettingsCommands->FirstStart()) FLibrary->OfferFirstSearch();
 }
 
 void TForm1_SNV::resizeEvent(QResizeEvent* event)
@@ -1171,7 +862,7 @@ void TForm1_SNV::SetTrayMode(bool value)
 
 void TForm1_SNV::ProgramClose()
 {
-    Action(QStringLiteral("MM_MB_Beenden"))->trigger();
+    FMenus->MM_MB_Beenden->trigger();
 }
 
 void TForm1_SNV::ProgramSetFocus()
@@ -1192,7 +883,8 @@ void TForm1_SNV::ProgramSetFocus()
 
 void TForm1_SNV::ClearMenuEinstellungen()
 {
-    for (QMenu* m : {MM_E_Playlistausgabe, MM_E_Headsetausgabe, MM_E_Mikrofoneingabe}) {
+    for (QMenu* m :
+         {FMenus->MM_E_Playlistausgabe, FMenus->MM_E_Headsetausgabe, FMenus->MM_E_Mikrofoneingabe}) {
         m->clear();
         m->addAction(QStringLiteral("(Keine)"))->setEnabled(false);
     }
@@ -1201,9 +893,9 @@ void TForm1_SNV::ClearMenuEinstellungen()
 void TForm1_SNV::RebuildDeviceMenu(int path, const QStringList& names, int currentPosition)
 {
     if (FClosing) return;
-    QMenu* m = path == 1   ? MM_E_Playlistausgabe
-               : path == 2 ? MM_E_Headsetausgabe
-               : path == 3 ? MM_E_Mikrofoneingabe
+    QMenu* m = path == 1   ? FMenus->MM_E_Playlistausgabe
+               : path == 2 ? FMenus->MM_E_Headsetausgabe
+               : path == 3 ? FMenus->MM_E_Mikrofoneingabe
                            : nullptr;
     if (!m) return;
     m->clear();
@@ -1220,6 +912,69 @@ void TForm1_SNV::RebuildDeviceMenu(int path, const QStringList& names, int curre
         });
     }
     if (names.isEmpty()) m->addAction(QStringLiteral("(Keine)"))->setEnabled(false);
+}
+
+// ---- window context ----
+
+QMessageBox::StandardButton TForm1_SNV::Message(QMessageBox::Icon icon, const QString& text,
+                                                QMessageBox::StandardButtons buttons)
+{
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    const QMessageBox::StandardButton answer = Dialogs.Message(icon, text, buttons);
+    if (focus) focus->setFocus(Qt::OtherFocusReason);
+    return answer;
+}
+
+void TForm1_SNV::RefillPlaylist(int row)
+{
+    const int count = FSources.State ? FSources.State().PlaylistCount : 0;
+    CB_Playlist->Refill(FSources.PlaylistRow ? count : 0, FSources.PlaylistRow, count > 0 ? row : -1);
+}
+
+void TForm1_SNV::SetListStatusText(bool isMb, const QString& text)
+{
+    SetTextIfDifferent(isMb ? Lbl_MedienBibStatus : Lbl_PlaylistStatus, text);
+}
+
+void TForm1_SNV::SetAuswahlStatus(const QString& text)
+{
+    SetTextIfDifferent(Lbl_AuswahlStatus, text);
+}
+
+void TForm1_SNV::SetMaximizedState(bool maximized)
+{
+    if (maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    else
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
+}
+
+int TForm1_SNV::Volume(int path) const
+{
+    return (path == 1 ? Tb_Playlist : Tb_Headset)->value();
+}
+
+void TForm1_SNV::SetVolume(int path, int value)
+{
+    QSlider* slider = path == 1 ? Tb_Playlist : Tb_Headset;
+    slider->setValue(value);
+    // The players take the value even when the track bar already showed it.
+    emit VolumeChanged(path, slider->value());
+}
+
+bool TForm1_SNV::MicrophoneChecked() const
+{
+    return CBox_Mikrofon->isChecked();
+}
+
+void TForm1_SNV::SetMicrophoneChecked(bool on)
+{
+    CBox_Mikrofon->setChecked(on);
+}
+
+void TForm1_SNV::HideSplash()
+{
+    if (FSplash) FSplash->hide();
 }
 
 QString CloseBoxText(TCloseBox box, const QString& libraryFile)

@@ -63,6 +63,13 @@ TPlaylistStatusEvent TPlaylistController::StatusHandler() const
     return [relay](int ATyp, TPlaylistStatus AStatus) { relay->deliver(ATyp, AStatus); };
 }
 
+// Says "changed" once the command returns, by whatever path it leaves.
+struct TPlaylistController::TChangedAfter
+{
+    TPlaylistController& Controller;
+    ~TChangedAfter() { emit Controller.Changed(); }
+};
+
 void TPlaylistController::OnStatus(int ATyp, TPlaylistStatus AStatus)
 {
     if (ATyp <= 0) {
@@ -76,6 +83,7 @@ void TPlaylistController::OnStatus(int ATyp, TPlaylistStatus AStatus)
         }
     }
     emit StatusReceived(ATyp, AStatus);
+    emit Changed();
 }
 
 void TPlaylistController::OnTimerPlayNext()
@@ -83,19 +91,23 @@ void TPlaylistController::OnTimerPlayNext()
     FTimerPlayNext.stop();
     FPlaylist.PlayNext(!FPlaylist.StopAfterTitle());
     emit TitleRefresh();
+    emit Changed();
 }
 
 void TPlaylistController::OnTimerPlayShuffle()
 {
     FTimerPlayShuffle.stop();
-    if (FPlaylist.Play(0, !FPlaylist.StopAfterTitle(), 0, false))
+    if (FPlaylist.Play(0, !FPlaylist.StopAfterTitle(), 0, false)) {
         emit TitleRefresh();
-    else
+        emit Changed();
+    } else {
         FTimerPlayNext.start(5);
+    }
 }
 
 void TPlaylistController::PlayPause()
 {
+    TChangedAfter changed(*this);
     const TPlaylistStatus status = FPlaylist.Status();
     if (status == plsPause) {
         FPlaylist.Resume();
@@ -116,22 +128,26 @@ void TPlaylistController::PlayPause()
 
 void TPlaylistController::Restart()
 {
+    TChangedAfter changed(*this);
     if (!FPlaylist.Play(0, true, 0, false)) FPlaylist.PlayNext(true);
 }
 
 void TPlaylistController::Stop()
 {
+    TChangedAfter changed(*this);
     FPlaylist.Stop();
     if (FEffectsPlayer) FEffectsPlayer->Stop(false, false);
 }
 
 void TPlaylistController::StopHeadset()
 {
+    TChangedAfter changed(*this);
     if (FPlaylist.Player()) FPlaylist.Player()->Stop(true, false);
 }
 
 void TPlaylistController::StopAll()
 {
+    TChangedAfter changed(*this);
     if (FPlaylist.Player()) {
         FPlaylist.Player()->Stop(false, false);
         FPlaylist.Player()->Stop(true, false);
@@ -141,41 +157,54 @@ void TPlaylistController::StopAll()
 
 void TPlaylistController::Next()
 {
+    TChangedAfter changed(*this);
     FPlaylist.PlayNext(true);
 }
 
 void TPlaylistController::Previous()
 {
+    TChangedAfter changed(*this);
     FPlaylist.PlayPrevious();
 }
 
 void TPlaylistController::Forward()
 {
+    TChangedAfter changed(*this);
     FPlaylist.SetPlayingTime(FPlaylist.PlayingTime() + 3.0);
     emit TitleRefresh();
 }
 
 void TPlaylistController::Rewind()
 {
+    TChangedAfter changed(*this);
     FPlaylist.SetPlayingTime(FPlaylist.PlayingTime() - 3.0);
     emit TitleRefresh();
 }
 
-TPlaybackCommandStates TPlaylistController::CommandStates() const
+TPlaybackState TPlaylistController::PlaybackState() const
 {
-    TPlaybackCommandStates s;
-    const int count = FPlaylist.Count();
-    const TPlaylistStatus status = FPlaylist.Status();
-    s.PlayPause = s.Restart = count > 0;
-    s.Stop = status == plsPlay || status == plsPause ||
-             (FEffectsPlayer && FEffectsPlayer->MainPlayerStatus() == psPlay);
-    const int headset = FPlaylist.HeadsetPlayerStatus();
-    s.StopHeadset = headset == psPlay || headset == psPause;
-    s.StopAll = s.Stop || s.StopHeadset;
-    s.Next = count >= 2 && (FPlaylist.PlayingRandom() || FPlaylist.PlayingIndex1() < count - 1);
-    s.Previous = count >= 2 && !FPlaylist.PlayingRandom() && FPlaylist.PlayingIndex1() > 0;
-    s.Seek = FPlaylist.IsFile();
+    TPlaybackState s;
+    s.Count = FPlaylist.Count();
+    s.Status = FPlaylist.Status();
+    s.CurrentIndex = FPlaylist.PlayingIndex1();
+    s.Random = FPlaylist.PlayingRandom();
+    s.CurrentIsFile = FPlaylist.IsFile();
+    s.EffectsPlaying = FEffectsPlayer && FEffectsPlayer->MainPlayerStatus() == psPlay;
+    s.HeadsetStatus = FPlaylist.HeadsetPlayerStatus();
     return s;
+}
+
+TPlaybackCommandStates PlaybackCommandStates(const TPlaybackState& s)
+{
+    TPlaybackCommandStates c;
+    c.PlayPause = c.Restart = s.Count > 0;
+    c.Stop = s.Status == plsPlay || s.Status == plsPause || s.EffectsPlaying;
+    c.StopHeadset = s.HeadsetStatus == psPlay || s.HeadsetStatus == psPause;
+    c.StopAll = c.Stop || c.StopHeadset;
+    c.Next = s.Count >= 2 && (s.Random || s.CurrentIndex < s.Count - 1);
+    c.Previous = s.Count >= 2 && !s.Random && s.CurrentIndex > 0;
+    c.Seek = s.CurrentIsFile;
+    return c;
 }
 
 } // namespace sonavo::playlist

@@ -16,6 +16,18 @@ class TPlayer;
 
 namespace sonavo::playlist {
 
+// What the playback commands' enabling depends on.
+struct TPlaybackState
+{
+    int Count = 0;              // playlist entries
+    int Status = plsNone;       // TPlaylistStatus
+    int CurrentIndex = -1;      // PlayingIndex1
+    bool Random = false;        // random play
+    bool CurrentIsFile = false; // the main output's current record is a file (not a station)
+    bool EffectsPlaying = false;
+    int HeadsetStatus = 0; // TPlayerStatus of the headset output
+};
+
 // Which playback commands are enabled (recomputed when a menu opens).
 struct TPlaybackCommandStates
 {
@@ -28,6 +40,9 @@ struct TPlaybackCommandStates
     bool Previous = false;
     bool Seek = false;
 };
+
+// The one rule for the playback commands, used by the window's menus and every other client.
+TPlaybackCommandStates PlaybackCommandStates(const TPlaybackState& s);
 
 class TPlaylistController : public QObject
 {
@@ -55,7 +70,8 @@ public:
     void Previous();
     void Forward(); // +3 s
     void Rewind();  // -3 s
-    TPlaybackCommandStates CommandStates() const;
+    TPlaybackState PlaybackState() const;
+    TPlaybackCommandStates CommandStates() const { return PlaybackCommandStates(PlaybackState()); }
 
     QTimer& TimerPlayNext() { return FTimerPlayNext; }
     QTimer& TimerPlayShuffle() { return FTimerPlayShuffle; }
@@ -65,9 +81,12 @@ signals:
     void StatusReceived(int ATyp, int AStatus);
     // The title line should be refreshed (after the timers' actions and seeking).
     void TitleRefresh();
+    // Something a client shows may have changed: after every command, status and timer action.
+    void Changed();
 
 private:
     struct Relay;
+    struct TChangedAfter;
     void OnTimerPlayNext();
     void OnTimerPlayShuffle();
 

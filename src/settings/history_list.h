@@ -3,15 +3,10 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
-class QAction;
-class QMenu;
-class QObject;
-
-// The recently used library and playlist files, most recent first, and their entries at the end of
-// the "&Mediathek" and "&Playlist" menus.
+// The recently used library and playlist files, most recent first (the window shows them as the
+// last entries of its "&Mediathek" and "&Playlist" menus).
 namespace sonavo::settings {
 
 class IniFile;
@@ -47,38 +42,8 @@ private:
     int FMaxLen = 5;
 };
 
-class THistoryMenuList : public THistoryList
-{
-public:
-    using THistoryList::THistoryList;
-
-    // A new action for entry `Index`: caption "&<n> <file name>", data = Index, `OnClickProc` run
-    // on a click. An index outside the list gives an action without caption.
-    QAction* GetMenuItem(int Index, QObject* parent, const std::function<void()>& OnClickProc) const;
-};
-
-// The name that marks the history actions (and the library menu's separator) of a menu.
-inline constexpr const char* HistoryItemName = "thistory";
-
-// Which of the two menus a history belongs to.
-enum class THistoryMenuKind
-{
-    Mediathek, // entries before the menu's last two items, followed by a separator of their own
-    Playlist   // entries appended at the end of the menu
-};
-
-// Rebuilds the history entries of `menu`: removes every action named "thistory..." and adds one per
-// entry of `list`. A click hands the entry's file name (as listed at the moment of the click) to
-// `onOpen`. `enabled`: the library menu's entries are disabled while a library job runs. `list` must
-// live as long as the menu's actions (the window owns both).
-void FillHistoryMenu(QMenu* menu, const THistoryMenuList& list, THistoryMenuKind kind, bool enabled,
-                     const std::function<void(const QString& fileName)>& onOpen);
-// Enables or disables every history action of `menu` (the library menu when it opens).
-void SetHistoryItemsEnabled(QMenu* menu, bool enabled);
-
-// The messages of a click on an entry whose file no longer exists.
-QString MediathekExistiertNichtText(const QString& fileName);
-QString PlaylistExistiertNichtText(const QString& fileName);
+// The list as the two menus show it.
+using THistoryMenuList = THistoryList;
 
 // The section names of the two lists in the settings file.
 inline constexpr const char* HistoryMedienBibSection = "HistoryMedienBib";

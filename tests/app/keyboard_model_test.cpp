@@ -207,7 +207,7 @@ TEST_F(KeyboardModel, MenusShowCaptionsAndShortcuts)
         EXPECT_EQ(a->text(), QString::fromUtf8(i.Caption)) << i.Name;
         EXPECT_EQ(a->shortcut().toString(), QString::fromLatin1(i.Shortcut)) << i.Name;
     }
-    EXPECT_EQ(Window->PM_Steuerung->actions().size(), 11);
+    EXPECT_EQ(Window->Menus().PM_Steuerung->actions().size(), 11);
     const QStringList top = {"&Mediathek", "&Playlist", "PL-&Steuerung",  "Effekte",
                              "Mikrofon",   "&Fenster",  "&Einstellungen", "&Hilfe"};
     QStringList shown;

@@ -49,11 +49,11 @@ TEST_F(MainWindow, FocusModel)
     }
     // The window menu marks the focused area, none for other controls.
     Focus(Window->CB_MedienBib);
-    emit Window->MM_Fenster->aboutToShow();
+    emit Window->Menus().MM_Fenster->aboutToShow();
     EXPECT_TRUE(Action("MM_F_MedienBib")->isChecked());
     EXPECT_FALSE(Action("MM_F_Titel")->isChecked());
     Focus(Window->Tb_Playlist);
-    emit Window->MM_Fenster->aboutToShow();
+    emit Window->Menus().MM_Fenster->aboutToShow();
     EXPECT_FALSE(Action("MM_F_MedienBib")->isChecked() || Action("MM_F_Playlist")->isChecked() ||
                  Action("MM_F_Titel")->isChecked());
     // Shift+2 on the last title does nothing.
@@ -179,7 +179,7 @@ TEST_F(MainWindow, StatusBarPanelsAndMicrophone)
     Window->StatusBarAktualisieren();
     EXPECT_FALSE(Window->CBox_Mikrofon->isChecked());
     EXPECT_FALSE(Window->CBox_Mikrofon->isEnabled());
-    EXPECT_FALSE(Window->MM_Mikrofon->menuAction()->isEnabled());
+    EXPECT_FALSE(Window->Menus().MM_Mikrofon->menuAction()->isEnabled());
     EXPECT_EQ(Window->StatusPanel[2]->text(), QStringLiteral("Mikro: Aus+Echo"));
 }
 
@@ -211,7 +211,7 @@ TEST_F(MainWindow, DeviceMenus)
 {
     QSignalSpy chosen(Window.get(), &TForm1_SNV::DeviceChosen);
     Window->RebuildDeviceMenu(2, {QStringLiteral("Lautsprecher"), QStringLiteral("Kopfhörer")}, 1);
-    const QList<QAction*> items = Window->MM_E_Headsetausgabe->actions();
+    const QList<QAction*> items = Window->Menus().MM_E_Headsetausgabe->actions();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("&1 Lautsprecher"));
     EXPECT_EQ(items[1]->text(), QStringLiteral("&2 Kopfhörer"));
@@ -221,9 +221,9 @@ TEST_F(MainWindow, DeviceMenus)
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0), (QList<QVariant>{2, 0}));
     Window->RebuildDeviceMenu(3, {}, -1);
-    ASSERT_EQ(Window->MM_E_Mikrofoneingabe->actions().size(), 1);
-    EXPECT_EQ(Window->MM_E_Mikrofoneingabe->actions()[0]->text(), QStringLiteral("(Keine)"));
-    EXPECT_FALSE(Window->MM_E_Mikrofoneingabe->actions()[0]->isEnabled());
+    ASSERT_EQ(Window->Menus().MM_E_Mikrofoneingabe->actions().size(), 1);
+    EXPECT_EQ(Window->Menus().MM_E_Mikrofoneingabe->actions()[0]->text(), QStringLiteral("(Keine)"));
+    EXPECT_FALSE(Window->Menus().MM_E_Mikrofoneingabe->actions()[0]->isEnabled());
 }
 
 TEST_F(MainWindow, CaptionAndAccessibleNames)

@@ -1,7 +1,10 @@
 // The main window over the real playlist, library and players on the engine's offline backend:
 // playback commands, title line, pre-listening and the playlist file commands.
 #include "list_selector.h"
+#include "commands/library_commands.h"
+#include "commands/playlist_file_commands.h"
 #include "main_window.h"
+#include "menus/main_menus.h"
 
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
@@ -9,6 +12,7 @@
 #include "audiofile.h"
 #include "medienbib.h"
 #include "playlist.h"
+#include "program_core.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"
 
@@ -72,7 +76,8 @@ protected:
         auto backend = std::make_unique<audio::engine::OfflineBackend>();
         backend->setOutputs({{"Hauptausgabe", true}, {"Kopfhörer", false}});
         Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        Window = std::make_unique<TForm1_SNV>(Folder.path(), Engine.get());
+        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine);
+        Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
         Window->Dialogs.OpenFile = [this](const QString&, const QString&, const QString&) { return Chosen; };
         Window->Dialogs.SaveFile = [this](const QString&, const QString&, const QString&) { return Chosen; };
         Window->Dialogs.Message = [this](QMessageBox::Icon icon, const QString& text,
@@ -102,6 +107,7 @@ protected:
     void TearDown() override
     {
         Window.reset();
+        Core.reset();
         Engine.reset();
     }
 
@@ -127,6 +133,7 @@ protected:
 
     QTemporaryDir Folder;
     std::unique_ptr<audio::engine::Engine> Engine;
+    std::unique_ptr<app::TProgramCore> Core;
     std::unique_ptr<TForm1_SNV> Window;
     QStringList Files;
     QString Chosen;
@@ -262,7 +269,7 @@ TEST_F(WindowModels, PlaylistFilesThroughTheMenu)
 {
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("drei.m3u - Sonavo V1.02"));
     EXPECT_EQ(Window->CB_Playlist->Count(), 3);
-    EXPECT_FALSE(Window->NeuePlaylistS());
+    EXPECT_FALSE(Window->PlaylistFiles()->NeuePlaylistS());
 
     // Save as (no extension given: ".m3u"), then load it back: the same rows.
     QStringList rows;
@@ -320,14 +327,14 @@ TEST_F(WindowModels, PlaylistFilesThroughTheMenu)
     EXPECT_TRUE(Messages.empty()); // nothing unsaved
     EXPECT_EQ(Playlist().Count(), 0);
     EXPECT_EQ(Window->CB_Playlist->Count(), 0);
-    EXPECT_TRUE(Window->NeuePlaylistS());
+    EXPECT_TRUE(Window->PlaylistFiles()->NeuePlaylistS());
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("NeuePlaylist.m3u - Sonavo V1.02"));
     EXPECT_EQ(Window->Lbl_Titel->text(), QStringLiteral("(Kein Titel)"));
     // Saving a new playlist (as the close query does) saves as.
     Chosen = Folder.filePath(QStringLiteral("leer.m3u"));
-    ASSERT_TRUE(Window->PlaylistSpeichern());
+    ASSERT_TRUE(Window->PlaylistFiles()->PlaylistSpeichern());
     EXPECT_TRUE(QFileInfo::exists(Chosen));
-    EXPECT_FALSE(Window->NeuePlaylistS());
+    EXPECT_FALSE(Window->PlaylistFiles()->NeuePlaylistS());
 }
 
 TEST_F(WindowModels, SettingsAtStartAndAtTheEnd)
@@ -366,7 +373,7 @@ TEST_F(WindowModels, SettingsAtStartAndAtTheEnd)
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].Text, QStringLiteral("Fehler beim Laden der Mediathek!"));
     // The loaded playlist heads the history at the end of the playlist menu; a click loads it.
-    QAction* history = Window->MM_Playlist->actions().last();
+    QAction* history = Window->Menus().MM_Playlist->actions().last();
     EXPECT_TRUE(history->text().endsWith(QStringLiteral("drei.m3u"))) << history->text().toStdString();
     ASSERT_TRUE(Trigger("MM_PL_Neu"));
     ASSERT_EQ(Playlist().Count(), 0);
@@ -427,7 +434,7 @@ TEST_F(WindowModels, LibraryFilesSortAndHistory)
     ASSERT_TRUE(Trigger("MM_MB_Sort6"));
     ASSERT_TRUE(WaitUntil([&] { return Window->CB_MedienBib->SelectedIndex() >= 0; }));
     EXPECT_EQ(bib.AudioListe(Window->CB_MedienBib->SelectedIndex())->Pfad(), selected);
-    Window->MM_MB_Sortieren->aboutToShow();
+    Window->Menus().MM_MB_Sortieren->aboutToShow();
     EXPECT_TRUE(Window->Action(QStringLiteral("MM_MB_Sort6"))->isChecked());
 
     // Emptying asks; Nein keeps the library.
@@ -457,11 +464,11 @@ TEST_F(WindowModels, LibraryFilesSortAndHistory)
     // A history entry whose file is gone says so and stays in the menu.
     const QString gone = Folder.filePath(QStringLiteral("weg.mbk"));
     QFile::copy(saved, gone);
-    ASSERT_TRUE(Window->MedienBibOeffnen(gone));
+    ASSERT_TRUE(Window->Library()->MedienBibOeffnen(gone));
     ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0; }));
     ASSERT_TRUE(QFile::remove(gone));
     QAction* entry = nullptr;
-    for (QAction* a : Window->MM_MedienBib->actions())
+    for (QAction* a : Window->Menus().MM_MedienBib->actions())
         if (a->objectName().startsWith(QStringLiteral("thistory")) && a->text().endsWith(gone)) entry = a;
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->text().startsWith(QStringLiteral("&1 ")));
@@ -497,15 +504,15 @@ TEST_F(WindowModels, DeviceMenusFollowTheDeviceLists)
                        (a->isEnabled() ? QString() : QStringLiteral(" -"));
         return out;
     };
-    EXPECT_EQ(items(Window->MM_E_Playlistausgabe),
+    EXPECT_EQ(items(Window->Menus().MM_E_Playlistausgabe),
               QStringList({QStringLiteral("&1 Hauptausgabe *"), QStringLiteral("&2 Kopfhörer")}));
-    EXPECT_EQ(items(Window->MM_E_Mikrofoneingabe), QStringList({QStringLiteral("&1 Offline-Aufnahme *")}));
+    EXPECT_EQ(items(Window->Menus().MM_E_Mikrofoneingabe), QStringList({QStringLiteral("&1 Offline-Aufnahme *")}));
 
     // Choosing an item moves the path to that device.
-    Window->MM_E_Headsetausgabe->actions().at(1)->trigger();
+    Window->Menus().MM_E_Headsetausgabe->actions().at(1)->trigger();
     EXPECT_EQ(Playlist().HeadsetDevice(), 2u);
     EXPECT_EQ(Playlist().MainDevice(), 1u);
-    EXPECT_EQ(items(Window->MM_E_Headsetausgabe),
+    EXPECT_EQ(items(Window->Menus().MM_E_Headsetausgabe),
               QStringList({QStringLiteral("&1 Hauptausgabe"), QStringLiteral("&2 Kopfhörer *")}));
 }
 
@@ -590,7 +597,9 @@ TEST_F(WindowModels, SearchingAFolderFillsTheLibrary)
 TEST_F(WindowModels, FirstStartOffersASearch)
 {
     Window.reset();
-    auto window = std::make_unique<TForm1_SNV>(Folder.path(), Engine.get());
+    Core.reset();
+    auto core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine);
+    auto window = std::make_unique<TForm1_SNV>(Folder.path(), core.get());
     std::vector<TMessage> asked;
     window->Dialogs.Message = [&](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
         asked.push_back({icon, text});
@@ -608,7 +617,9 @@ TEST_F(WindowModels, FirstStartOffersASearch)
 
     // With a settings file the question is not asked again.
     window->close();
-    window = std::make_unique<TForm1_SNV>(Folder.path(), Engine.get());
+    window.reset();
+    core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine);
+    window = std::make_unique<TForm1_SNV>(Folder.path(), core.get());
     asked.clear();
     window->Dialogs.Message = [&](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
         asked.push_back({icon, text});

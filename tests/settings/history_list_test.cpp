@@ -74,10 +74,5 @@ TEST(HistoryList, StoredEntriesLoadAndStaleKeysGo)
     EXPECT_EQ(ini.keys("HistoryPlaylist"), QStringList{"Other"});
 }
 
-TEST(HistoryList, MissingFileMessages)
-{
-    EXPECT_EQ(MediathekExistiertNichtText("/m/a.mbk"), "Die Mediathek-Datei \"/m/a.mbk\" existiert nicht!");
-    EXPECT_EQ(PlaylistExistiertNichtText("/m/a.m3u"), "Die Playlist-Datei \"/m/a.m3u\" existiert nicht!");
-}
 
 } // namespace

@@ -1,10 +1,11 @@
-#include "settings/history_list.h"
+#include "history_menu.h"
 
 #include <QAction>
 #include <QMenu>
 #include <gtest/gtest.h>
 
-using namespace sonavo::settings;
+using namespace sonavo::app;
+using sonavo::settings::THistoryMenuList;
 
 namespace {
 
@@ -101,14 +102,20 @@ TEST(HistoryMenu, MenuItemOutsideTheListHasNoCaption)
     list.AddString("/a");
     QObject parent;
     int clicks = 0;
-    QAction* inside = list.GetMenuItem(0, &parent, [&] { ++clicks; });
-    QAction* outside = list.GetMenuItem(3, &parent, {});
+    QAction* inside = HistoryMenuItem(list, 0, &parent, [&] { ++clicks; });
+    QAction* outside = HistoryMenuItem(list, 3, &parent, {});
     EXPECT_EQ(inside->text(), "&1 /a");
     EXPECT_TRUE(outside->text().isEmpty());
     EXPECT_EQ(outside->data().toInt(), 3);
     inside->trigger();
     outside->trigger();
     EXPECT_EQ(clicks, 1);
+}
+
+TEST(HistoryList, MissingFileMessages)
+{
+    EXPECT_EQ(MediathekExistiertNichtText("/m/a.mbk"), "Die Mediathek-Datei \"/m/a.mbk\" existiert nicht!");
+    EXPECT_EQ(PlaylistExistiertNichtText("/m/a.m3u"), "Die Playlist-Datei \"/m/a.m3u\" existiert nicht!");
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "hintergrund.h"
+#include "dialogs/hintergrund.h"
 
 #include "layout.h"
 

@@ -1,0 +1,458 @@
+#include "commands/library_commands.h"
+
+#include "commands/window_context.h"
+#include "history_menu.h"
+#include "list_selector.h"
+#include "menus/main_menus.h"
+#include "program_core.h"
+#include "window_texts.h"
+
+#include "audiofile.h"
+#include "medienbib.h"
+#include "playlist.h"
+#include "searchtool.h"
+#include "settings/settings_file.h"
+
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace sonavo::app {
+
+namespace {
+
+QString FolderOf(const QString& file)
+{
+    if (file.isEmpty()) return {};
+    return QFileInfo(file).path() + QLatin1Char('/');
+}
+
+} // namespace
+
+TLibraryCommands::TLibraryCommands(TProgramCore& core, TMainMenus& menus, TWindowContext& window,
+                                   QObject* parent)
+    : QObject(parent), FCore(core), FMenus(menus), FWindow(window)
+{
+    connect(
+        &FCore.MedienBib(), &library::TMedienBib::JobMessage, this,
+        [this](int message, int code, const QVariant& param) { OnMedienBibMessage(message, code, param); });
+
+    connect(&FCore, &TProgramCore::VolumeArrived, this, &TLibraryCommands::OnVolumeArrived);
+
+    ST_MedienBib = new library::TSearchTool(this);
+    ST_MedienBib->ID = 8;
+    ST_MedienBib->Recurse = true;
+    connect(ST_MedienBib, &library::TSearchTool::SearchMessage, this, &TLibraryCommands::OnSearchToolMessage);
+    TimerSuche.setInterval(500);
+    connect(&TimerSuche, &QTimer::timeout, this, [this] {
+        const int pending = FCore.MedienBib().UpdateListCount();
+        FWindow.SetAuswahlStatus(texts::SucheOrdner(pending, ST_MedienBib->CurrentDir()));
+        FWindow.SetListStatusText(true, texts::SucheAudiodateienGefunden(pending));
+    });
+    connect(FMenus.MM_MB_Computer, &QAction::triggered, this, &TLibraryCommands::MedienBibDurchsuchen);
+    TimerMedienBibLaden.setSingleShot(true);
+    TimerMedienBibLaden.setInterval(20);
+    connect(&TimerMedienBibLaden, &QTimer::timeout, this, [this] {
+        if (FWindow.Closing()) return;
+        if (FWindow.Message(QMessageBox::Question, texts::ComputerUntersuchenFrage,
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+            MedienBibDurchsuchen();
+    });
+
+    connect(FMenus.PM_MB_Anhaengen, &QAction::triggered, this, [this] { MedienBibInPlaylist(1); });
+    connect(FMenus.PM_MB_HinterTitelEinfuegen, &QAction::triggered, this, [this] { MedienBibInPlaylist(2); });
+    connect(FMenus.PM_MB_Entfernen, &QAction::triggered, this, &TLibraryCommands::MedienBibEntfernen);
+    connect(FMenus.PM_PL_GeheEintragMedienBib, &QAction::triggered, this,
+            &TLibraryCommands::GeheZuEintragInMedienBib);
+    connect(FMenus.PM_MB_Explorer, &QAction::triggered, this, [this] {
+        const int row = FWindow.LibrarySelector().SelectedIndex();
+        if (row >= 0 && row < FCore.MedienBib().Count())
+            ImDateimanagerAnzeigen(FCore.MedienBib().AudioListe(row));
+    });
+    connect(FMenus.PM_PL_Explorer, &QAction::triggered, this, [this] {
+        ImDateimanagerAnzeigen(FCore.PlayList().Playlist(FWindow.PlaylistSelector().SelectedIndex()));
+    });
+
+    connect(FMenus.MM_MB_Laden, &QAction::triggered, this, [this] {
+        FWindow.RememberFocus();
+        const QString name = FWindow.WindowDialogs().OpenFile(
+            texts::LadeMediathekTitel, texts::MediathekOpenFilter, FolderOf(FCore.MedienBib().BibFilename));
+        bool ok = false;
+        if (!name.isEmpty()) ok = MedienBibOeffnen(name);
+        FWindow.RestoreFocus();
+        if (ok) FWindow.LibrarySelector().setFocus(Qt::OtherFocusReason);
+    });
+    connect(FMenus.MM_MB_Speichern, &QAction::triggered, this, [this] {
+        FWindow.RememberFocus();
+        MedienBibSpeichernUnter();
+        FWindow.RestoreFocus();
+    });
+    connect(FMenus.MM_MB_Leeren, &QAction::triggered, this, &TLibraryCommands::MedienBibLeeren);
+    for (int setting = 1; setting <= 6; ++setting)
+        connect(FMenus.MM_MB_Sort[setting - 1], &QAction::triggered, this,
+                [this, setting] { OnSortMenuChosen(setting); });
+    connect(FMenus.MM_MB_Sortieren, &QMenu::aboutToShow, this, &TLibraryCommands::CheckSortMenu);
+    connect(FMenus.MM_MedienBib, &QMenu::aboutToShow, this,
+            [this] { SetHistoryItemsEnabled(FMenus.MM_MedienBib, FCore.MedienBib().UpdateStatus() == 0); });
+}
+
+TLibraryCommands::~TLibraryCommands()
+{
+    // A running file search is stopped while the library it fills still exists.
+    if (ST_MedienBib) ST_MedienBib->Break();
+}
+
+void TLibraryCommands::AbortJobs()
+{
+    FCore.MedienBib().ST_Ordnerlist.clear();
+    if (ST_MedienBib) ST_MedienBib->Break();
+    TimerSuche.stop();
+    FCore.MedienBib().Abort();
+}
+
+void TLibraryCommands::OfferFirstSearch()
+{
+    const library::TMedienBib& bib = FCore.MedienBib();
+    if (bib.UpdateStatus() == 0 && bib.Count() == 0) TimerMedienBibLaden.start();
+}
+
+void TLibraryCommands::FillHistoryMenu()
+{
+    if (!FCore.Settings()) return;
+    app::FillHistoryMenu(FMenus.MM_MedienBib, FCore.Settings()->MB_History, THistoryMenuKind::Mediathek,
+                         FCore.MedienBib().UpdateStatus() == 0, [this](const QString& name) {
+                             if (MedienBibOeffnen(name))
+                                 FWindow.LibrarySelector().setFocus(Qt::OtherFocusReason);
+                         });
+}
+
+// ---- library files ----
+
+bool TLibraryCommands::LoadSaveMedienBib(bool laden)
+{
+    library::TMedienBib& bib = FCore.MedienBib();
+    if (laden) {
+        if (!QFileInfo(bib.BibFilename).isFile()) return true;
+        if (!bib.LoadFromFile(bib.BibFilename)) return false;
+        AddMedienBibHistory(bib.BibFilename);
+        return true;
+    }
+    if (!bib.Changed()) return true;
+    return SaveMedienBibTo(bib.BibFilename);
+}
+
+bool TLibraryCommands::SaveMedienBibTo(const QString& filename)
+{
+    const library::TSaveResult r = FCore.MedienBib().SaveToFile(filename);
+    // Entries of a drive the library no longer knows are left out; that is said once per save.
+    if (r.SkippedEntries > 0) FWindow.Message(QMessageBox::Critical, texts::MediathekFehler);
+    return r.Ok;
+}
+
+bool TLibraryCommands::SaveMedienBibOrSay(const QString& filename, const QString& shownName)
+{
+    if (SaveMedienBibTo(filename)) return true;
+    FWindow.Message(QMessageBox::Critical, texts::MediathekNichtGespeichert(shownName));
+    return false;
+}
+
+bool TLibraryCommands::MedienBibOeffnen(const QString& filename)
+{
+    library::TMedienBib& bib = FCore.MedienBib();
+    if (!QFileInfo(filename).isFile()) {
+        FWindow.Message(QMessageBox::Critical, MediathekExistiertNichtText(filename));
+        return false;
+    }
+    if (bib.Changed()) {
+        switch (FWindow.Message(QMessageBox::Question, texts::MediathekAenderungenSpeichern,
+                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
+        case QMessageBox::Yes:
+            if (!SaveMedienBibOrSay(bib.BibFilename, QFileInfo(bib.BibFilename).fileName())) return false;
+            break;
+        case QMessageBox::No:
+            break;
+        default:
+            return false;
+        }
+    }
+    bib.Clear(); // empties the selector through its message
+    FWindow.SetListStatusText(true, texts::LadeMediathek);
+    if (!bib.LoadFromFile(filename)) {
+        FWindow.MbPlLblStatusAnzeigen(true);
+        FWindow.Message(QMessageBox::Critical, texts::MediathekNichtGeladen(filename));
+        return false;
+    }
+    // The merge job fills the selector when it is done.
+    bib.BibFilename = filename;
+    AddMedienBibHistory(filename);
+    return true;
+}
+
+bool TLibraryCommands::MedienBibSpeichernUnter()
+{
+    library::TMedienBib& bib = FCore.MedienBib();
+    QString name = FWindow.WindowDialogs().SaveFile(
+        texts::SpeichereMediathekTitel, texts::MediathekSaveFilter,
+        bib.BibFilename.isEmpty() ? FWindow.ProgramFolder() : bib.BibFilename);
+    if (name.isEmpty()) return false;
+    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".mbk");
+    if (!SaveMedienBibOrSay(name, name)) return false;
+    bib.BibFilename = name;
+    AddMedienBibHistory(name);
+    return true;
+}
+
+void TLibraryCommands::MedienBibLeeren()
+{
+    if (FCore.MedienBib().UpdateStatus() != 0) {
+        FWindow.Message(QMessageBox::Warning, texts::ComputerWirdDurchsucht);
+        return;
+    }
+    if (FWindow.Message(QMessageBox::Question, texts::MediathekWirklichLeeren,
+                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    FCore.MedienBib().Clear(); // empties the selector through its message
+    FCore.MedienBib().SetChanged(true);
+    FWindow.MbPlLblStatusAnzeigen(true);
+    FWindow.ApplyMenuStates();
+}
+
+void TLibraryCommands::AddMedienBibHistory(const QString& name)
+{
+    if (!FCore.Settings()) return;
+    FCore.Settings()->MB_History.AddString(name);
+    FillHistoryMenu();
+}
+
+// ---- file search ----
+
+void TLibraryCommands::MedienBibDurchsuchen()
+{
+    library::TMedienBib& bib = FCore.MedienBib();
+    if (bib.UpdateStatus() != 0) {
+        FWindow.Message(QMessageBox::Warning, texts::ComputerWirdDurchsucht);
+        return;
+    }
+    if (bib.InitialDialogFolder.isEmpty()) {
+        const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+        bib.InitialDialogFolder =
+            music.isEmpty() ? QDir::homePath() + QLatin1Char('/') : music + QLatin1Char('/');
+    }
+    ST_MedienBib->SetMask(FCore.PlayList().GenerateMedienBibStFilter());
+    FWindow.RememberFocus();
+    QString folder =
+        FWindow.WindowDialogs().ChooseFolder(texts::WurzelverzeichnisWaehlen, bib.InitialDialogFolder);
+    FWindow.RestoreFocus();
+    if (folder.isEmpty()) return;
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    bib.InitialDialogFolder = folder;
+    bib.ST_Ordnerlist << folder;
+    if (!ST_MedienBib->IsSearching()) StartNextFolderSearch();
+}
+
+void TLibraryCommands::StartNextFolderSearch()
+{
+    FCore.MedienBib().SetUpdateStatus(1);
+    OnMedienBibMessage(library::WM_MEDIENBIB, 100, 1);
+    ST_MedienBib->SearchFiles(FCore.MedienBib().ST_Ordnerlist.first(), true);
+}
+
+void TLibraryCommands::OnSearchToolMessage(int message, int id, const QString& text)
+{
+    if (FWindow.Closing() || id != ST_MedienBib->ID) return;
+    library::TMedienBib& bib = FCore.MedienBib();
+    switch (message) {
+    case library::WM_SEARCHTOOL_START:
+        FWindow.SetAuswahlStatus(texts::SucheGestartet);
+        TimerSuche.start();
+        break;
+    case library::WM_SEARCHTOOL_FOUND:
+        if (!bib.AudioFileExists(text)) {
+            auto* entry = new library::TAudioFile;
+            entry->GetAudioData(text);
+            bib.AddToUpdateList(entry);
+        }
+        break;
+    case library::WM_SEARCHTOOL_END:
+        TimerSuche.stop();
+        if (!bib.ST_Ordnerlist.isEmpty()) bib.ST_Ordnerlist.removeFirst();
+        if (bib.ST_Ordnerlist.isEmpty())
+            bib.NewFilesUpdate(false);
+        else
+            StartNextFolderSearch();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- library popup ----
+
+void TLibraryCommands::MedienBibInPlaylist(int mode)
+{
+    const int row = FWindow.LibrarySelector().SelectedIndex();
+    if (row < 0 || row >= FCore.MedienBib().Count()) return;
+    auto entry = std::make_unique<library::TAudioFile>();
+    entry->Assign(*FCore.MedienBib().AudioListe(row));
+    playlist::TPlaylist& pl = FCore.PlayList();
+    int position = pl.Count();
+    if (mode == 2 && pl.PlayingIndex1() + 1 < pl.Count()) position = pl.PlayingIndex1() + 1;
+    pl.Insert(position, std::move(entry));
+    if (pl.Count() == 1) {
+        position = 0;
+        pl.SetPlayingIndex1(0);
+        pl.SetPlayingIndex2(-1);
+    }
+    FWindow.RefillPlaylist(position);
+    FWindow.MbPlLblStatusAnzeigen(false);
+    FWindow.PlayingLblTitelAnzeigen();
+    FWindow.ApplyMenuStates();
+    FWindow.StatusBarAktualisieren();
+}
+
+void TLibraryCommands::MedienBibEntfernen()
+{
+    library::TMedienBib& bib = FCore.MedienBib();
+    const int row = FWindow.LibrarySelector().SelectedIndex();
+    if (row < 0 || row >= bib.Count() || bib.UpdateStatus() != 0) return;
+    bib.SetUpdateStatus(3);
+    OnMedienBibMessage(library::WM_MEDIENBIB, 100, 3);
+    bib.DeleteAudiofile(row, bib.AudioListe(row));
+    FWindow.FillMedienBibAnzeige(row); // the same place, or the new last entry
+    bib.SetUpdateStatus(0);
+    OnMedienBibMessage(library::WM_MEDIENBIB, 100, 0);
+}
+
+void TLibraryCommands::GeheZuEintragInMedienBib()
+{
+    const library::TAudioFile* selected =
+        FCore.PlayList().Playlist(FWindow.PlaylistSelector().SelectedIndex());
+    if (!selected || !selected->IsFile()) return; // stations are not looked up (the command is off)
+    library::TMedienBib& bib = FCore.MedienBib();
+    // The library knows its entry by path; the selector's row is where that entry stands.
+    int position = -1;
+    if (const library::TAudioFile* known = bib.GetAudioFileWithFilename(selected->Pfad()))
+        for (int i = 0; i < bib.Count() && position < 0; ++i)
+            if (bib.AudioListe(i) == known) position = i;
+    if (position < 0) {
+        if (FWindow.Message(QMessageBox::Question, texts::NichtInMediathekAufnehmen,
+                            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+            return;
+        auto* copy = new library::TAudioFile;
+        copy->Assign(*selected);
+        position = bib.AddAudioFile(copy);
+        if (position < 0) return;
+        FWindow.FillMedienBibAnzeige(position);
+    }
+    FWindow.LibrarySelector().SetSelectedIndex(position);
+    FWindow.LibrarySelector().setFocus(Qt::OtherFocusReason);
+    FWindow.MbPlLblStatusAnzeigen(true);
+}
+
+void TLibraryCommands::ImDateimanagerAnzeigen(const library::TAudioFile* file)
+{
+    if (!file || !file->IsFile()) return;
+    // The desktop's file manager selects the file; without one the folder opens.
+    const QString path = file->Pfad();
+    if (QFileInfo::exists(path)) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+        call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+        if (QDBusConnection::sessionBus().call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage)
+            return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(file->Ordner()));
+}
+
+// ---- sort menu ----
+
+void TLibraryCommands::CheckSortMenu()
+{
+    const library::TAudioFileStringIndex key1 = library::TMedienBib::SortArray(1);
+    const library::TAudioFileStringIndex key2 = library::TMedienBib::SortArray(2);
+    int current = 6; // any pair not in the menu counts as the path order
+    for (int setting = 1; setting <= 5; ++setting) {
+        const library::TSortSetting keys = library::SortSettingKeys(setting);
+        if (keys.Key1 == key1 && keys.Key2 == key2) current = setting;
+    }
+    FMenus.MM_MB_Sort[current - 1]->setChecked(true);
+}
+
+void TLibraryCommands::OnSortMenuChosen(int setting)
+{
+    const library::TSortSetting keys = library::SortSettingKeys(setting);
+    if (keys.Key1 == library::TMedienBib::SortArray(1) && keys.Key2 == library::TMedienBib::SortArray(2))
+        return;
+    library::TMedienBib::SetSortSetting(setting);
+    const int row = FWindow.LibrarySelector().SelectedIndex();
+    const QString pfad =
+        row >= 0 && row < FCore.MedienBib().Count() ? FCore.MedienBib().AudioListe(row)->Pfad() : QString();
+    // Re-sorting answers with a refill that selects the same entry at its new place.
+    FCore.MedienBib().RebuildArtistList(pfad);
+}
+
+// ---- messages ----
+
+int TLibraryCommands::OnMedienBibMessage(int message, int code, const QVariant& param)
+{
+    if (FWindow.Closing()) return 1;
+    if (message == library::WM_PLAYLIST) return 0;
+    if (message != library::WM_MEDIENBIB) return 0;
+    switch (code) {
+    case 2:
+        FWindow.SetAuswahlStatus(texts::MediathekWirdVorbereitet);
+        return 0;
+    case 3:
+        FWindow.SetAuswahlStatus(texts::MediathekFastFertig);
+        return 0;
+    case 5:
+        FWindow.SetAuswahlStatus(QString());
+        FWindow.MbPlLblStatusAnzeigen(true);
+        return 0;
+    case 8:
+        FWindow.SetAuswahlStatus(texts::FuelleMediathek);
+        FWindow.FillMedienBibAnzeige(std::max(0, param.toInt()));
+        FWindow.SetAuswahlStatus(QString());
+        FWindow.MbPlLblStatusAnzeigen(true);
+        return 0;
+    case 9: {
+        const int row = param.toInt();
+        if (row < 0) return 0;
+        // The entry is already gone from the library: the selector shows the list as it is now.
+        FWindow.FillMedienBibAnzeige(FWindow.LibrarySelector().SelectedIndex());
+        return 0;
+    }
+    case 100:
+        FWindow.ApplyMenuStates();
+        SetHistoryItemsEnabled(FMenus.MM_MedienBib, param.toInt() == 0);
+        if (param.toInt() == 0 && FCore.MedienBib().NewDrivesNotificationCount > 0) OnVolumeArrived();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void TLibraryCommands::OnVolumeArrived()
+{
+    if (FWindow.Closing()) return;
+    switch (FCore.MedienBib().NewConnectedDrive()) {
+    case library::TDriveCheck::Failed:
+        FWindow.Message(QMessageBox::Critical, texts::LaufwerkeNichtGeaendert);
+        [[fallthrough]];
+    case library::TDriveCheck::Changed:
+        // Paths changed their root: the selector shows the new lines.
+        FWindow.FillMedienBibAnzeige(std::max(0, FWindow.LibrarySelector().SelectedIndex()));
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace sonavo::app

@@ -1,0 +1,46 @@
+#pragma once
+// Playback: the "PL-Steuerung" items (main menu, context menu, tray), the playback switches of the
+// settings menu, the microphone, the volumes, playing from a playlist entry, pre-listening on the
+// headset, and choosing the sound devices.
+#include <QObject>
+
+namespace sonavo::library {
+class TAudioFile;
+}
+
+namespace sonavo::app {
+
+class TMainMenus;
+class TProgramCore;
+class TWindowContext;
+
+class TPlaybackCommands : public QObject
+{
+    Q_OBJECT
+public:
+    TPlaybackCommands(TProgramCore& core, TMainMenus& menus, TWindowContext& window,
+                      QObject* parent = nullptr);
+
+    // "Playlist ab &hier abspielen": plays the selected playlist entry.
+    void PlayFromHere();
+    // Plays or pauses `file` on the headset output.
+    void PlayHeadset(const library::TAudioFile* file);
+    // A device chosen in a device menu (1 playlist output, 2 headset output, 3 microphone input).
+    void ChooseDevice(int path, int listPosition);
+    // Rebuilds the device menus of a device list (1 playback, 2 recording).
+    void OnSoundcardsMessage(int list);
+    // The window's volume track bars and microphone box report here.
+    void OnVolumeChanged(int path, int value);
+    void OnMicrophoneSwitched(bool on);
+
+private:
+    void ConnectSteuerung();
+    void ConnectSwitches();
+    void ConnectHeadset();
+
+    TProgramCore& FCore;
+    TMainMenus& FMenus;
+    TWindowContext& FWindow;
+};
+
+} // namespace sonavo::app

@@ -1,0 +1,205 @@
+#include "commands/settings_commands.h"
+
+#include "commands/library_commands.h"
+#include "commands/playlist_file_commands.h"
+#include "commands/window_context.h"
+#include "dialogs/hintergrund.h"
+#include "menus/main_menus.h"
+#include "program_core.h"
+#include "window_texts.h"
+
+#include "audio/player.h"
+#include "audio/soundcards.h"
+#include "medienbib.h"
+#include "playlist.h"
+#include "settings/settings_file.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QFontDialog>
+
+namespace sonavo::app {
+
+TSettingsCommands::TSettingsCommands(TProgramCore& core, TMainMenus& menus, TWindowContext& window,
+                                     TPlaylistFileCommands& playlistFiles, TLibraryCommands& library,
+                                     QObject* parent)
+    : QObject(parent), FCore(core), FMenus(menus), FWindow(window), FPlaylistFiles(playlistFiles),
+      FLibrary(library)
+{
+    connect(FMenus.MM_E_Standardeinstellungen, &QAction::triggered, this,
+            &TSettingsCommands::StandardeinstellungenWiederherstellen);
+    connect(FMenus.MM_E_Schriftart, &QAction::triggered, this, &TSettingsCommands::ChooseFont);
+    connect(FMenus.MM_E_Hintergrund, &QAction::triggered, this, &TSettingsCommands::ChooseHintergrund);
+}
+
+void TSettingsCommands::LoadIni(const settings::TSettingsEnvironment& environment)
+{
+    playlist::TPlaylist& pl = FCore.PlayList();
+    settings::TSettingsFile& f = FCore.CreateSettings(environment);
+    FIniExistedAtStart = QFileInfo::exists(f.IniFilename());
+    f.LoadIni(true, [this, &pl](const QString& name) -> std::optional<int> {
+        const playlist::TPlaylistLoadResult r = pl.LoadFromFile(name);
+        if (r == playlist::TPlaylistLoadResult::Ok) return pl.Count();
+        if (r == playlist::TPlaylistLoadResult::ParseError)
+            FWindow.Message(QMessageBox::Critical, texts::FehlerBeimLadenDerPlaylist);
+        return std::nullopt;
+    });
+    FPlaylistFiles.SetNeuePlaylistS(f.PlaylistStart.NeuePlaylistS);
+    FWindow.SetPlaylistFilename(f.Values.PlaylistFilename);
+    if (f.PlaylistStart.Loaded) {
+        FWindow.RefillPlaylist(pl.Count() > 0 ? 0 : -1);
+        FWindow.MbPlLblStatusAnzeigen(false);
+        if (f.PlaylistStart.PrepareTitle)
+            pl.RestorePlayingPosition(f.Values.PlayingIndex1, f.Values.PlayingIndex2, f.Values.PlayingTime);
+    }
+    ApplySettingsValues(true);
+
+    // A first start has no library file yet: nothing to load, nothing to report.
+    if (FCore.MedienBib().AutoLoadMedienBib && !FLibrary.LoadSaveMedienBib(true)) {
+        FWindow.HideSplash();
+        FWindow.Message(QMessageBox::Critical, texts::FehlerBeimLadenDerMediathek);
+    }
+    FPlaylistFiles.FillHistoryMenu();
+    FLibrary.FillHistoryMenu();
+    FCore.NotifyChanged();
+}
+
+void TSettingsCommands::ApplySettingsValues(bool allesLaden)
+{
+    const settings::TSettingsValues& v = FCore.Settings()->Values;
+    playlist::TPlaylist& pl = FCore.PlayList();
+    FWindow.SetAltGrEnabled(v.AltGrEnabled);
+    FWindow.SetMaximizedState(v.WindowState == 2);
+    FWindow.SetShowSplashScreen(v.ShowSplashScreen);
+    QFont font(v.FontName, v.FontSize);
+    font.setItalic(v.FontItalic());
+    font.setBold(v.FontBold());
+    FWindow.SetLook(font, v.FontColor, v.HintColor);
+
+    audio::TPlayer& p = *pl.Player();
+    // A stored device that is no longer there leaves the path on the device it has.
+    const audio::TSoundcards& playback = FCore.SoundcardsP();
+    const audio::TSoundcards& recording = FCore.SoundcardsR();
+    if (v.MainDevice != int(pl.MainDevice()) && playback.GetIndexByDevice(v.MainDevice) >= 0)
+        pl.SetMainDevice(uint32_t(v.MainDevice));
+    if (v.HeadsetDevice != int(pl.HeadsetDevice()) && playback.GetIndexByDevice(v.HeadsetDevice) >= 0)
+        pl.SetHeadsetDevice(uint32_t(v.HeadsetDevice));
+    if (v.MicrophoneDevice != int(pl.MicrophoneDevice()) &&
+        recording.GetIndexByDevice(v.MicrophoneDevice) >= 0)
+        pl.SetMicrophoneDevice(uint32_t(v.MicrophoneDevice));
+    FWindow.SetVolume(1, v.MainVolume);
+    FWindow.SetVolume(2, v.HeadsetVolume);
+    p.SetMainVolumeReduktionByMicrophone(float(v.MainVolumeReduktionByMicrophone));
+    p.SetSlideDelay(v.SlideDelay);
+    p.SetNearDelay(v.NearDelay);
+    p.SetSlidemodus(v.Slidemodus);
+    p.SetStopAfterTitle(v.StopAfterTitle);
+    p.SetMicrophoneFxEcho(v.MicrophoneFxEcho);
+    p.SetMicrophoneFxHall(v.MicrophoneFxHall);
+    pl.SavePlayingTime = v.SavePlayingTime;
+    pl.AutoLoadPlaylist = v.AutoLoadPlaylist;
+    // Only after the playlist: in random play the remembered title would not be the one prepared.
+    pl.SetPlayingRandom(v.PlayingRandom);
+    pl.SetPlayingShuffle(v.PlayingShuffle);
+
+    library::TMedienBib& bib = FCore.MedienBib();
+    bib.AutoLoadMedienBib = v.AutoLoadMedienBib;
+    bib.AutoSaveMedienBib = v.AutoSaveMedienBib;
+    if (allesLaden) bib.BibFilename = v.BibFilename;
+    bib.InitialDialogFolder = v.InitialDialogFolder;
+    FCore.NotifySoundcards();
+    FWindow.StatusBarAktualisieren();
+}
+
+void TSettingsCommands::StandardeinstellungenWiederherstellen()
+{
+    if (!FCore.Settings()) return;
+    if (FWindow.Message(QMessageBox::Question, QString::fromUtf8(settings::StandardeinstellungenFrage),
+                        QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+        return;
+    // What a restore keeps (playlist, position, library file, histories) is taken as it is now.
+    CollectSettingsValues();
+    FCore.Settings()->StandardeinstellungenWiederherstellen();
+    ApplySettingsValues(false);
+    // Outputs in use take their device once more, so that they sound where the settings say.
+    playlist::TPlaylist& pl = FCore.PlayList();
+    audio::TPlayer& p = *pl.Player();
+    if (p.MainPlayerStatus() == audio::psPlay) pl.SetMainDevice(pl.MainDevice());
+    if (p.HeadsetPlayerStatus() == audio::psPlay) pl.SetHeadsetDevice(pl.HeadsetDevice());
+    if (FWindow.MicrophoneChecked()) pl.SetMicrophoneDevice(pl.MicrophoneDevice());
+    FCore.NotifyChanged();
+}
+
+void TSettingsCommands::CollectSettingsValues()
+{
+    settings::TSettingsValues& v = FCore.Settings()->Values;
+    const playlist::TPlaylist& pl = FCore.PlayList();
+    v.AltGrEnabled = FWindow.AltGrEnabled();
+    v.ShowSplashScreen = FWindow.ShowSplashScreen();
+    v.WindowState = FWindow.IsMaximizedState() ? 2 : FWindow.IsMinimizedState() ? 1 : 0;
+    v.HintColor = FWindow.HintergrundNr();
+    const QFont font = FWindow.ProgramFont();
+    v.FontName = font.family();
+    v.FontSize = font.pointSize();
+    v.FontColor = FWindow.FontColor();
+    v.SetFontStyle(font.italic(), font.bold());
+
+    const audio::TPlayer& p = *pl.Player();
+    v.MainDevice = int(pl.MainDevice());
+    v.HeadsetDevice = int(pl.HeadsetDevice());
+    v.MicrophoneDevice = int(pl.MicrophoneDevice());
+    v.MainVolume = FWindow.Volume(1);
+    v.HeadsetVolume = FWindow.Volume(2);
+    v.MainVolumeReduktionByMicrophone = p.MainVolumeReduktionByMicrophone();
+    v.SlideDelay = p.SlideDelay();
+    v.NearDelay = p.NearDelay();
+    v.Slidemodus = p.Slidemodus();
+    v.StopAfterTitle = p.StopAfterTitle();
+    v.MicrophoneFxEcho = p.MicrophoneFxEcho();
+    v.MicrophoneFxHall = p.MicrophoneFxHall();
+
+    v.SavePlayingTime = pl.SavePlayingTime;
+    v.AutoLoadPlaylist = pl.AutoLoadPlaylist;
+    v.PlaylistFilename = FWindow.PlaylistFilename();
+    v.PlayingIndex1 = pl.PlayingIndex1();
+    v.PlayingIndex2 = pl.PlayingIndex2();
+    v.PlayingTime = pl.SavePlayingTime ? pl.PlayingTime() : 0;
+    v.PlayingRandom = pl.PlayingRandom();
+    v.PlayingShuffle = pl.PlayingShuffle();
+
+    const library::TMedienBib& bib = FCore.MedienBib();
+    v.AutoLoadMedienBib = bib.AutoLoadMedienBib;
+    v.AutoSaveMedienBib = bib.AutoSaveMedienBib;
+    v.BibFilename = bib.BibFilename;
+    v.InitialDialogFolder = bib.InitialDialogFolder;
+}
+
+bool TSettingsCommands::SaveIni()
+{
+    if (!FCore.Settings()) return true;
+    CollectSettingsValues();
+    return FCore.Settings()->SaveIni();
+}
+
+void TSettingsCommands::ChooseFont()
+{
+    FWindow.RememberFocus();
+    bool ok = false;
+    const QFont f =
+        QFontDialog::getFont(&ok, FWindow.ProgramFont(), FWindow.DialogParent(), texts::Schriftart);
+    if (ok) FWindow.SetLook(f, FWindow.FontColor(), FWindow.HintergrundNr());
+    FWindow.RestoreFocus();
+}
+
+void TSettingsCommands::ChooseHintergrund()
+{
+    FWindow.RememberFocus();
+    THintergrundForm form(FWindow.DialogParent(), 135, 10);
+    form.SetHintergrundNr(FWindow.HintergrundNr());
+    form.SchriftartZuweisen(FWindow.ProgramFont(), HintergrundColor(FWindow.HintergrundNr()));
+    if (form.exec() == QDialog::Accepted)
+        FWindow.SetLook(FWindow.ProgramFont(), FWindow.FontColor(), form.HintergrundNr());
+    FWindow.RestoreFocus();
+}
+
+} // namespace sonavo::app

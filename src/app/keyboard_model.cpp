@@ -1,0 +1,130 @@
+#include "keyboard_model.h"
+
+#include "menus/main_menus.h"
+#include "screen_reader_notice.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace sonavo::app {
+
+namespace {
+
+// Evdev keycodes of the digit row "1" ... "0" as X11 reports them.
+constexpr quint32 kFirstDigitScanCode = 10;
+constexpr quint32 kLastDigitScanCode = 19;
+
+bool MenuChainEnabled(const QAction* action)
+{
+    for (const QObject* o = action->parent(); o; o = o->parent()) {
+        if (const auto* menu = qobject_cast<const QMenu*>(o)) {
+            if (!menu->menuAction()->isEnabled()) return false;
+        }
+    }
+    return true;
+}
+
+bool IsModifier(int key)
+{
+    return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_AltGr ||
+           key == Qt::Key_Meta;
+}
+
+} // namespace
+
+QKeyCombination NormalizedShortcutKey(int key, Qt::KeyboardModifiers modifiers, quint32 scanCode)
+{
+    modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (key == Qt::Key_Enter) key = Qt::Key_Return;
+    if ((modifiers & Qt::ShiftModifier) && !(key >= Qt::Key_0 && key <= Qt::Key_9)) {
+        // Shift+1 arrives as "!" (or '"' for Shift+2 on German keyboards): the digit row decides.
+        if (scanCode >= kFirstDigitScanCode && scanCode <= kLastDigitScanCode)
+            key = scanCode == kLastDigitScanCode ? Qt::Key_0
+                                                 : int(Qt::Key_1) + int(scanCode - kFirstDigitScanCode);
+        else if (key == Qt::Key_Exclam)
+            key = Qt::Key_1;
+    }
+    return QKeyCombination(modifiers, Qt::Key(key));
+}
+
+TKeyboardModel::TKeyboardModel(TKeyboardWindow window, TMainMenus& menus, QObject* parent)
+    : QObject(parent), FWindow(std::move(window)), FMenus(menus)
+{
+}
+
+bool TKeyboardModel::DispatchShortcut(QWidget* focus, QKeyCombination key)
+{
+    const QKeySequence seq(key);
+    FWindow.ApplyMenuStates();
+    for (const QMenu* menu :
+         {static_cast<const QMenu*>(FWindow.ContextMenuFor(focus)), static_cast<const QMenu*>(nullptr)}) {
+        QList<QAction*> candidates;
+        if (menu) {
+            if (QAction* a = TMainMenus::FindShortcut(menu, seq)) candidates << a;
+        } else {
+            for (QAction* top : FWindow.MenuBar->actions())
+                if (top->menu())
+                    if (QAction* a = TMainMenus::FindShortcut(top->menu(), seq)) candidates << a;
+        }
+        for (QAction* a : candidates) {
+            if (a->isEnabled() && a->isVisible() && MenuChainEnabled(a)) {
+                a->trigger();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TKeyboardModel::ReleaseAltGrMikrofon()
+{
+    if (FAltCtrlMikrofon && FWindow.MicrophoneOn()) {
+        FAltCtrlMikrofon = false;
+        FWindow.SetMicrophone(false);
+    }
+}
+
+bool TKeyboardModel::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget != QApplication::focusWidget() || widget->window() != FWindow.Window) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+
+    if (type == QEvent::KeyRelease) {
+        if (!key->isAutoRepeat() &&
+            (key->key() == Qt::Key_Alt || key->key() == Qt::Key_Control || key->key() == Qt::Key_AltGr))
+            ReleaseAltGrMikrofon();
+        return false;
+    }
+
+    if (!key->isAutoRepeat() && !IsModifier(key->key()))
+        FWindow.ScreenReaderEchoes(ScreenReaderReadsChangeAfter(key->key(), key->modifiers()));
+
+    // Push-to-talk: AltGr, or Ctrl and Alt held together.
+    const Qt::KeyboardModifiers held = QGuiApplication::queryKeyboardModifiers();
+    const bool altGr = key->key() == Qt::Key_AltGr ||
+                       ((held & Qt::AltModifier) && (held & Qt::ControlModifier)) ||
+                       ((key->modifiers() & Qt::AltModifier) && (key->modifiers() & Qt::ControlModifier));
+    if (altGr && FWindow.PushToTalkAllowed() && !FWindow.MicrophoneOn()) {
+        FAltCtrlMikrofon = true;
+        FWindow.SetMicrophone(true);
+    }
+
+    if (widget == FWindow.TitleLine && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        FWindow.ApplyMenuStates();
+        if (FMenus.MM_S.PlayPause->isEnabled()) FMenus.MM_S.PlayPause->trigger();
+        return true;
+    }
+    if (key->key() == Qt::Key_unknown || IsModifier(key->key())) return false;
+    return DispatchShortcut(widget,
+                            NormalizedShortcutKey(key->key(), key->modifiers(), key->nativeScanCode()));
+}
+
+} // namespace sonavo::app

@@ -1,0 +1,167 @@
+#include "program_core.h"
+
+#include "audio/player.h"
+#include "audio/soundcards.h"
+#include "audiofile.h"
+#include "medienbib.h"
+#include "platform/volume_watcher.h"
+#include "playlist.h"
+#include "playlistcontroller.h"
+#include "settings/settings_file.h"
+
+#include <QFileInfo>
+
+namespace sonavo::app {
+
+namespace {
+
+bool FolderExists(const library::TAudioFile* f)
+{
+    return f && f->IsFile() && QFileInfo(f->Ordner()).isDir();
+}
+
+} // namespace
+
+TProgramCore::TProgramCore(const QString& programFolder, audio::engine::Engine& engine, QObject* parent)
+    : QObject(parent)
+{
+    QString folder = programFolder;
+    if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    // Device lists first: the players start on their standard devices. Their messages come on the
+    // main thread.
+    const audio::TSendMessage soundcardsMessage = [this](unsigned, int wParam, int) {
+        emit SoundcardsChanged(wParam);
+    };
+    FSoundcardsP = std::make_unique<audio::TSoundcards>(soundcardsMessage, false, engine);
+    FSoundcardsP->Id = 1;
+    FSoundcardsR = std::make_unique<audio::TSoundcards>(soundcardsMessage, true, engine);
+    FSoundcardsR->Id = 2;
+    FSoundcardsP->LoadSoundcards(false);
+    FSoundcardsR->LoadSoundcards(false);
+    const auto playback = static_cast<uint32_t>(FSoundcardsP->GetStandardDevice());
+    const auto recording = static_cast<uint32_t>(FSoundcardsR->GetStandardDevice());
+    const std::string plugins = (folder + QStringLiteral("Plugins/")).toStdString();
+
+    FPlayer = std::make_unique<audio::TPlayer>(engine);
+    // The end of an effect is reported on the engine's thread; the reaction runs on the main thread.
+    if (!FPlayer->InitBassEngine(
+            playback, playback, recording, 0,
+            [this](audio::TPlayerStatus s) {
+                QMetaObject::invokeMethod(
+                    this, [this, s] { emit EffectsPlayerStatus(s); }, Qt::QueuedConnection);
+            },
+            {}, plugins))
+        FStartFailure = QString::fromStdString(FPlayer->VersionMessage());
+
+    FPlayList = std::make_unique<playlist::TPlaylist>(&engine);
+    FPlaylistController = std::make_unique<playlist::TPlaylistController>(*FPlayList, FPlayer.get());
+    if (!FPlayList->InitAndSetPlayer(playback, playback, recording, FPlaylistController->StatusHandler(),
+                                     QString::fromStdString(plugins)) &&
+        FStartFailure.isEmpty())
+        FStartFailure = QString::fromStdString(FPlayList->Player()->VersionMessage());
+    connect(FPlaylistController.get(), &playlist::TPlaylistController::Changed, this, &TProgramCore::Changed);
+
+    FMedienBib = std::make_unique<library::TMedienBib>();
+    FPlayList->SetMedienBib(FMedienBib.get());
+}
+
+TProgramCore::~TProgramCore()
+{
+    // Fixed order: device lists, effects player, playlist (with its player), library.
+    FSoundcardsP.reset();
+    FSoundcardsR.reset();
+    if (FPlayer) FPlayer->SetOnMainPlayerStatus(nullptr);
+    FSettings.reset();
+    FPlaylistController.reset();
+    FPlayer.reset();
+    FPlayList.reset();
+    FMedienBib.reset();
+}
+
+settings::TSettingsFile& TProgramCore::CreateSettings(const settings::TSettingsEnvironment& environment)
+{
+    settings::TSettingsEnvironment env = environment;
+    env.StandardPlaybackDevice = FSoundcardsP->GetStandardDevice();
+    env.StandardRecordingDevice = FSoundcardsR->GetStandardDevice();
+    FSettings = std::make_unique<settings::TSettingsFile>(env);
+    return *FSettings;
+}
+
+void TProgramCore::WatchVolumes()
+{
+    if (FVolumeWatcher) return;
+    FVolumeWatcher = new platform::VolumeWatcher(this);
+    connect(FVolumeWatcher, &platform::VolumeWatcher::volumesChanged, this,
+            [this](const QList<platform::Volume>& added, const QList<platform::Volume>&) {
+                if (!added.isEmpty()) emit VolumeArrived();
+            });
+    FVolumeWatcher->start();
+}
+
+TCommandState TProgramCore::State(int playlistSelected, int librarySelected) const
+{
+    TCommandState s;
+    const playlist::TPlaylist& pl = *FPlayList;
+    s.PlaylistSelected = playlistSelected;
+    s.LibrarySelected = librarySelected;
+    s.PlaylistCount = pl.Count();
+    s.CurrentIndex = pl.PlayingIndex1();
+    s.PlaylistStatus = pl.Status();
+    s.PlaylistChanged = pl.Changed();
+    // Winding follows what the main output plays, not the playlist entry at the playing index.
+    s.CurrentIsFile = pl.IsFile();
+    const library::TAudioFile* selected = pl.Playlist(playlistSelected);
+    s.SelectedPlaylistIsFile = selected && selected->IsFile();
+    s.SelectedPlaylistFolderExists = FolderExists(selected);
+    s.PlayingRandom = pl.PlayingRandom();
+    s.PlayingShuffle = pl.PlayingShuffle();
+    s.StopAfterTitle = pl.StopAfterTitle();
+    s.Slidemodus = pl.Player()->Slidemodus();
+    s.SavePlayingTime = pl.SavePlayingTime;
+    s.AutoLoadPlaylist = pl.AutoLoadPlaylist;
+
+    s.AutoLoadMedienBib = FMedienBib->AutoLoadMedienBib;
+    s.AutoSaveMedienBib = FMedienBib->AutoSaveMedienBib;
+    s.LibraryChanged = FMedienBib->Changed();
+    s.LibraryCount = FMedienBib->Count();
+    s.UpdateStatus = FMedienBib->UpdateStatus();
+    const library::TAudioFile* lib = librarySelected >= 0 && librarySelected < s.LibraryCount
+                                         ? FMedienBib->AudioListe(librarySelected)
+                                         : nullptr;
+    s.SelectedLibraryIsFile = lib && lib->IsFile();
+    s.SelectedLibraryFolderExists = FolderExists(lib);
+
+    const audio::TPlayer& p = *pl.Player();
+    s.HeadsetStatus = p.HeadsetPlayerStatus();
+    const auto headset = p.HeadsetAudioFile();
+    s.HeadsetIsFile = headset && headset->isFile();
+    s.EffectsPlaying = FPlayer->MainPlayerStatus() == audio::psPlay;
+    s.RecordingDeviceExists = FSoundcardsR->StandardDeviceIndex() >= 0;
+    s.Echo = p.MicrophoneFxEcho();
+    s.Hall = p.MicrophoneFxHall();
+    return s;
+}
+
+TTitleLineInput TProgramCore::TitleLine() const
+{
+    TTitleLineInput in;
+    const playlist::TPlaylist& pl = *FPlayList;
+    in.Count = pl.Count();
+    in.CurrentIndex = pl.PlayingIndex1();
+    in.Status = pl.Status();
+    if (const library::TAudioFile* f = pl.Playlist(in.CurrentIndex)) {
+        in.HasEntry = true;
+        in.Entry.IsRadio = f->IsUrl();
+        in.Entry.StationName = f->UrlName();
+        in.Entry.Artist = f->Artist();
+        in.Entry.Title = f->Titel();
+        in.Entry.Album = f->Album();
+        in.Entry.Year = f->Year();
+        in.Entry.FilePath = f->Pfad();
+        in.Entry.LengthSeconds = f->Dauer();
+        in.PositionSeconds = pl.PlayingTime();
+    }
+    return in;
+}
+
+} // namespace sonavo::app

@@ -1,0 +1,95 @@
+#pragma once
+// The main program's long-lived objects: the two device lists, the effects player, the playlist with
+// its player and controller, the library, the settings file and the volume watcher. The window and
+// every other client (commands, desktop media controls) work on one core; tests build it on the
+// engine's offline backend.
+#include "command_rules.h"
+#include "status_texts.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace sonavo::audio {
+class TPlayer;
+class TSoundcards;
+namespace engine {
+class Engine;
+}
+} // namespace sonavo::audio
+namespace sonavo::playlist {
+class TPlaylist;
+class TPlaylistController;
+} // namespace sonavo::playlist
+namespace sonavo::library {
+class TMedienBib;
+}
+namespace sonavo::settings {
+struct TSettingsEnvironment;
+class TSettingsFile;
+} // namespace sonavo::settings
+namespace sonavo::platform {
+class VolumeWatcher;
+}
+
+namespace sonavo::app {
+
+class TProgramCore : public QObject
+{
+    Q_OBJECT
+public:
+    // Creates the objects on `engine`; `programFolder` holds the sound plug-ins.
+    TProgramCore(const QString& programFolder, audio::engine::Engine& engine, QObject* parent = nullptr);
+    ~TProgramCore() override;
+
+    audio::TSoundcards& SoundcardsP() const { return *FSoundcardsP; } // playback devices
+    audio::TSoundcards& SoundcardsR() const { return *FSoundcardsR; } // recording devices
+    audio::TPlayer& EffectsPlayer() const { return *FPlayer; }
+    playlist::TPlaylist& PlayList() const { return *FPlayList; }
+    playlist::TPlaylistController& Controller() const { return *FPlaylistController; }
+    library::TMedienBib& MedienBib() const { return *FMedienBib; }
+    // Null until CreateSettings ran (the window's LoadIni).
+    settings::TSettingsFile* Settings() const { return FSettings.get(); }
+    settings::TSettingsFile& CreateSettings(const settings::TSettingsEnvironment& environment);
+    // The sound system's complaint when it could not start (empty when it did).
+    QString StartFailure() const { return FStartFailure; }
+    // Starts watching for volumes that come and go (VolumeArrived).
+    void WatchVolumes();
+
+    // A command changed playback or the playlist outside the controller's own commands.
+    void NotifyChanged() { emit Changed(); }
+    // The device menus are shown anew (both lists).
+    void NotifySoundcards()
+    {
+        emit SoundcardsChanged(1);
+        emit SoundcardsChanged(2);
+    }
+
+    // What the window's menus and texts read; the selections are the window's.
+    TCommandState State(int playlistSelected, int librarySelected) const;
+    TTitleLineInput TitleLine() const;
+
+signals:
+    // Playback or the playlist changed: title line, menus and other clients refresh.
+    void Changed();
+    // A device list changed its count or standard device (1 playback, 2 recording).
+    void SoundcardsChanged(int list);
+    // The effects player reported a status (on the main thread).
+    void EffectsPlayerStatus(int playerStatus);
+    // A volume was connected: library drives may have moved to another root.
+    void VolumeArrived();
+
+private:
+    QString FStartFailure;
+    platform::VolumeWatcher* FVolumeWatcher = nullptr;
+    // Freed in reverse order of this list.
+    std::unique_ptr<audio::TSoundcards> FSoundcardsP, FSoundcardsR;
+    std::unique_ptr<audio::TPlayer> FPlayer;
+    std::unique_ptr<playlist::TPlaylist> FPlayList;
+    std::unique_ptr<playlist::TPlaylistController> FPlaylistController;
+    std::unique_ptr<library::TMedienBib> FMedienBib;
+    std::unique_ptr<settings::TSettingsFile> FSettings;
+};
+
+} // namespace sonavo::app

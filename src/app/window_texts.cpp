@@ -1,0 +1,47 @@
+#include "window_texts.h"
+
+namespace sonavo::app::texts {
+
+QString NichtAbspielbar(bool isStation, const QString& path)
+{
+    return (isStation ? QStringLiteral("Der Radiosender \"%1\" konnte nicht abgespielt werden!")
+                      : QStringLiteral("Die Audiodatei \"%1\" konnte nicht abgespielt werden!"))
+        .arg(path);
+}
+
+QString PlaylistNichtGespeichert(const QString& file)
+{
+    return QStringLiteral("Die Playlist \"%1\" konnte nicht gespeichert werden!").arg(file);
+}
+
+QString PlaylistNichtGeladen(const QString& file)
+{
+    return QStringLiteral("Die Playlist \"%1\" konnte nicht geladen werden!").arg(file);
+}
+
+QString PlaylistDateiExistiertNicht(const QString& file)
+{
+    return QStringLiteral("Die Playlist-Datei \"%1\" existiert nicht!").arg(file);
+}
+
+QString MediathekNichtGespeichert(const QString& shownName)
+{
+    return QStringLiteral("Die Mediathek \"%1\" konnte nicht gespeichert werden!").arg(shownName);
+}
+
+QString MediathekNichtGeladen(const QString& file)
+{
+    return QStringLiteral("Die Mediathek \"%1\" konnte nicht geladen werden!").arg(file);
+}
+
+QString SucheOrdner(int pending, const QString& folder)
+{
+    return QStringLiteral("(%1) Suche \"%2\"...").arg(pending).arg(folder);
+}
+
+QString SucheAudiodateienGefunden(int pending)
+{
+    return QStringLiteral("Suche Audiodateien ... %1 gefunden").arg(pending);
+}
+
+} // namespace sonavo::app::texts
