@@ -5,6 +5,7 @@
 #include "command_rules.h"
 #include "commands/window_context.h"
 #include "status_texts.h"
+#include "window_texts.h"
 
 #include <QFont>
 #include <QMainWindow>
@@ -77,20 +78,8 @@ struct TCloseActions
     std::function<bool()> SaveSettings;
 };
 
-// The modal boxes of the close query and their answers.
-enum class TCloseBox
-{
-    PlaybackRunning,
-    SavePlaylist,
-    LibraryBusy,
-    SaveLibrary,
-    LibraryNotSaved,
-    SettingsNotSaved,
-    LibraryAutoSaveFailed
-};
 // Shows the box with its German text and returns QMessageBox::Yes, No, Cancel or Ok.
 using TAskFunction = std::function<int(TCloseBox box, const QString& text)>;
-QString CloseBoxText(TCloseBox box, const QString& libraryFile = {});
 
 class TForm1_SNV : public QMainWindow, public TWindowContext
 {

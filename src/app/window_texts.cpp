@@ -1,5 +1,33 @@
 #include "window_texts.h"
 
+#include <QFileInfo>
+
+namespace sonavo::app {
+
+QString CloseBoxText(TCloseBox box, const QString& libraryFile)
+{
+    switch (box) {
+    case TCloseBox::PlaybackRunning:
+        return QStringLiteral("Wiedergabe läuft gerade. Soll das Programm trotzdem beendet werden?");
+    case TCloseBox::SavePlaylist:
+        return QStringLiteral("Änderungen an der Playlist speichern?");
+    case TCloseBox::LibraryBusy:
+        return QStringLiteral("Mediathek ist in Arbeit! Soll trotzdem beendet werden?");
+    case TCloseBox::SaveLibrary:
+        return QStringLiteral("Änderungen an der Mediathek speichern?");
+    case TCloseBox::LibraryNotSaved:
+        return QStringLiteral("Die Mediathek \"%1\" konnte nicht gespeichert werden!")
+            .arg(QFileInfo(libraryFile).fileName());
+    case TCloseBox::SettingsNotSaved:
+        return QStringLiteral("Fehler beim Speichern der Einstellungen!");
+    case TCloseBox::LibraryAutoSaveFailed:
+        return QStringLiteral("Fehler beim Speichern der Mediathek!");
+    }
+    return {};
+}
+
+} // namespace sonavo::app
+
 namespace sonavo::app::texts {
 
 QString NichtAbspielbar(bool isStation, const QString& path)

@@ -3,6 +3,23 @@
 // (What the screen reader reads from the window's own lines is built in status_texts.)
 #include <QString>
 
+namespace sonavo::app {
+
+// The modal boxes of the close query and their answers.
+enum class TCloseBox
+{
+    PlaybackRunning,
+    SavePlaylist,
+    LibraryBusy,
+    SaveLibrary,
+    LibraryNotSaved,
+    SettingsNotSaved,
+    LibraryAutoSaveFailed
+};
+QString CloseBoxText(TCloseBox box, const QString& libraryFile = {});
+
+} // namespace sonavo::app
+
 namespace sonavo::app::texts {
 
 // Playback

@@ -1,4 +1,5 @@
 #include "dialogs/hintergrund.h"
+#include "dialog_check.h"
 #include "layout.h"
 #include "window_fixture.h"
 
@@ -121,4 +122,12 @@ TEST(Hintergrund, SchemesAndDialog)
     EXPECT_EQ(form.Button2->x(), 2 * 10 + form.Button1->width());
     EXPECT_EQ(form.ListBox1->height(), 20 * QFontMetrics(form.ListBox1->font()).height());
     EXPECT_EQ(form.Button1->y(), form.ListBox1->geometry().bottom() + 1 + 10);
+}
+
+TEST(Hintergrund, DialogIsNamedAndTabOrderCloses)
+{
+    THintergrundForm form(nullptr, 135, 10);
+    form.show();
+    const QStringList problems = sonavo::test::DialogAccessibilityProblems(&form);
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QLatin1Char('\n')).toStdString();
 }

@@ -249,3 +249,17 @@ TEST_F(MainWindow, TrayModeWithoutNotificationAreaMinimises)
     EXPECT_FALSE(Window->InTray());
     EXPECT_TRUE(Window->isVisible());
 }
+
+TEST_F(MainWindow, EveryRuleNamesARealItem)
+{
+    // A rule for a name no item has would silently never apply.
+    const TMenuStates m = ComputeMenuStates(FullState());
+    for (const QHash<QString, bool>* rules : {&m.Enabled, &m.Checked, &m.Visible})
+        for (auto it = rules->cbegin(); it != rules->cend(); ++it)
+            EXPECT_NE(Window->Action(it.key()), nullptr) << it.key().toStdString();
+    // And every item of the menus is a typed member found under its name.
+    for (QAction* a : {Window->Menus().MM_S.PlayPause, Window->Menus().PM_Cti_S.Weiter,
+                       Window->Menus().MM_MB_Sort[5], Window->Menus().MM_PL_Sort[3]})
+        EXPECT_EQ(Window->Action(a->objectName()), a);
+    EXPECT_EQ(Window->Menus().PM_Cti_S.Vorspulen, nullptr); // the tray menu has no winding
+}
