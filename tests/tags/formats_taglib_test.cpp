@@ -346,6 +346,24 @@ TEST_F(RealFiles, EverydayShapesReadRightAndAgreeWithTagLib)
          {"\"title\":\"Kapitelbuch\"", "\"type\":\"MPEG-4\"", "\"artist\":\"Anna / Ben\"", "\"channels\":6",
           "\"genre\":\"House\"", "\"title\":\"Mit Bild\""})
         EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+
+    // And the library takes them in with their texts and play times.
+    const auto library = sDir / "shapes.mbk";
+    fs::remove(library);
+    p = popen(
+        (std::string("\"") + SONAVO_CLI + "\" library add '" + library.string() + "'" + args + " 2>/dev/null")
+            .c_str(),
+        "r");
+    ASSERT_NE(p, nullptr);
+    const std::string added = Read(p);
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_NE(added.find("\"added\":" + std::to_string(kShapes.size()) + ","), std::string::npos) << added;
+    for (const auto& shape : kShapes) {
+        const std::string display =
+            std::string(*shape.artist ? shape.artist : "-") + " | " + shape.title + " | (0:06m)";
+        EXPECT_NE(added.find("\"display\":\"" + display + "\""), std::string::npos) << display << "\n"
+                                                                                    << added;
+    }
 }
 
 // WavPack shapes that ffmpeg does not write, built byte by byte: DSD audio, a rate outside the table, a
