@@ -265,7 +265,8 @@ TAudioError TM4AFile::ReadFromStream(TTagStream& aStream)
         std::int64_t size = be32(h);
         std::int64_t header = 8;
         if (size == 1) {
-            // 64-bit size: large "mdat" atoms, and "wide" turned into part of one.
+            // 64-bit size: large "mdat" atoms (ffmpeg turns the "wide" atom before them into the longer
+            // header).
             if (!ReadAt(aStream, pos + 8, h + 8, 8) || be64(h + 8) > std::uint64_t(INT64_MAX))
                 return M4aErr_Invalid_TopLevelAtom;
             size = std::int64_t(be64(h + 8));
@@ -280,7 +281,7 @@ TAudioError TM4AFile::ReadFromStream(TTagStream& aStream)
             if (!haveMdat) {
                 haveMdat = true;
                 fBytesBeforeMDTA = pos;
-                mdatEnd = pos + size;
+                mdatEnd = size > fFileSize - pos ? fFileSize : pos + size;
             }
         } else {
             if (!Contains(aStream, pos, size)) return M4aErr_Invalid_TopLevelAtom;
@@ -313,7 +314,7 @@ TAudioError TM4AFile::ReadFromStream(TTagStream& aStream)
     fSamplerate = fMoov->fSamplerate;
     fChannels = fMoov->fChannels;
     // With the index behind the audio, the bytes after "mdat" (index, cover art) are not audio.
-    const std::int64_t audioEnd = moovPos > fBytesBeforeMDTA ? std::min(mdatEnd, fFileSize) : fFileSize;
+    const std::int64_t audioEnd = moovPos > fBytesBeforeMDTA ? mdatEnd : fFileSize;
     if (fDuration > 0 && audioEnd > fMoov->fAudioDataOffset)
         fBitrate = RoundToInt32(double(audioEnd - fMoov->fAudioDataOffset) * 8 / fDuration);
     return FileErr_None;
