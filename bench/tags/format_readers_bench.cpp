@@ -1,4 +1,5 @@
-// Files per second of the facade and of TagLib on FLAC, Ogg Vorbis, MP4 and WMA files.
+// Files per second of the facade and of TagLib on FLAC, Ogg Vorbis, MP4 (index first and last) and WMA
+// files.
 //
 // The files are made once into a cache folder: one ffmpeg encode per format with placeholder texts, then
 // copies whose placeholder digits are replaced byte by byte (same length, so no structure changes; Ogg
@@ -32,11 +33,13 @@ struct Format
     const char* encode;
 };
 
-constexpr std::array<Format, 4> kFormats = {{
+constexpr std::array<Format, 5> kFormats = {{
     {"FLAC", "flac", "-c:a flac"},
     {"Ogg", "ogg", "-c:a libvorbis"},
     {"M4A", "m4a", "-c:a aac -movflags +faststart"},
     {"WMA", "wma", "-c:a wmav2"},
+    // ffmpeg's own layout: the index after the audio, found by walking the top-level atoms.
+    {"M4B", "m4b", "-c:a aac"},
 }};
 
 constexpr const char* kPlaceholder = "Q0000000";

@@ -96,57 +96,170 @@ void TWavPackFile::ReadAudioHeader(TTagStream& aStream, std::int64_t aOffset)
         ReadV3(aStream, aOffset);
 }
 
+namespace {
+
+constexpr std::uint32_t kWvMono = 0x4, kWvHybrid = 0x8, kWvInitialBlock = 0x800, kWvFinalBlock = 0x1000,
+                        kWvDsd = 0x80000000u;
+constexpr int kWvHeaderSize = 32;
+// Blocks are at most 1 MiB by the format; a larger size is damage.
+constexpr std::uint32_t kWvMaxBlockSize = 1024 * 1024;
+// Blocks of one frame (one per channel pair) and leading blocks without samples looked at.
+constexpr int kWvMaxFrameBlocks = 256;
+
+struct WvBlockHeader
+{
+    std::uint32_t size = 0; // of the block after the first 8 bytes
+    std::uint32_t totalSamples = 0;
+    std::uint32_t blockSamples = 0;
+    std::uint32_t flags = 0;
+    std::uint16_t version = 0;
+};
+
+bool ReadWvBlockHeader(TTagStream& aStream, std::int64_t aPosition, WvBlockHeader& aHeader)
+{
+    std::uint8_t h[kWvHeaderSize];
+    if (!ReadAt(aStream, aPosition, h, sizeof h) || !hasTag(h, "wvpk")) return false;
+    aHeader.size = le32(h + 4);
+    aHeader.version = le16(h + 8);
+    aHeader.totalSamples = le32(h + 12);
+    aHeader.blockSamples = le32(h + 20);
+    aHeader.flags = le32(h + 24);
+    return aHeader.size >= kWvHeaderSize - 8 && aHeader.size <= kWvMaxBlockSize;
+}
+
+// What the metadata sub-blocks at the start of a block say.
+struct WvSubBlocks
+{
+    int decorrTerms = -1;       // number of decorrelation terms, -1 without that sub-block
+    std::uint32_t rate = 0;     // a rate not in the table, 0 without one
+    int dsdRateShift = -1;      // DSD audio: the header's rate is shifted left by this
+    std::uint32_t channels = 0; // from the channel-info sub-block, 0 without one
+};
+
+WvSubBlocks ScanSubBlocks(const std::uint8_t* p, std::size_t n)
+{
+    constexpr std::uint8_t IdDecorrTerms = 0x02, IdChannelInfo = 0x0D, IdDsdBlock = 0x0E, IdSampleRate = 0x27,
+                           IdUnique = 0x3F, IdOddSize = 0x40, IdLarge = 0x80;
+    WvSubBlocks found;
+    std::size_t pos = 0;
+    while (pos + 2 <= n) {
+        const std::uint8_t idByte = p[pos];
+        std::size_t size = std::size_t(p[pos + 1]) * 2, head = 2;
+        if (idByte & IdLarge) {
+            if (pos + 4 > n) break;
+            size =
+                (std::size_t(p[pos + 1]) | std::size_t(p[pos + 2]) << 8 | std::size_t(p[pos + 3]) << 16) * 2;
+            head = 4;
+        }
+        // The real length is one less when the odd-size bit is set.
+        const std::size_t length = size - ((idByte & IdOddSize) && size > 0 ? 1 : 0);
+        const std::uint8_t* data = p + pos + head;
+        const std::size_t here = std::min(length, n - (pos + head)); // bytes of it inside the buffer
+        switch (idByte & IdUnique) {
+        case IdDecorrTerms:
+            if (found.decorrTerms < 0) found.decorrTerms = int(length);
+            break;
+        case IdSampleRate:
+            if (here >= 3) found.rate = le16(data) | std::uint32_t(data[2]) << 16;
+            if (here >= 4) found.rate |= std::uint32_t(data[3] & 0x7F) << 24;
+            break;
+        case IdDsdBlock:
+            if (here >= 1 && data[0] <= 31 && found.dsdRateShift < 0) found.dsdRateShift = data[0];
+            break;
+        case IdChannelInfo:
+            // Up to 5 bytes: the count, then the speaker mask; 6 or 7 bytes: a 12-bit count less one.
+            if (here >= 6 && length <= 7)
+                found.channels = (data[0] | std::uint32_t(data[2] & 0x0F) << 8) + 1;
+            else if (here >= 1 && length <= 5)
+                found.channels = data[0];
+            break;
+        default:
+            break;
+        }
+        pos += head + size;
+    }
+    return found;
+}
+
+} // namespace
+
 bool TWavPackFile::ReadV4(TTagStream& aStream, std::int64_t aOffset)
 {
     static constexpr std::array<std::int32_t, 15> rates = {6000,  8000,  9600,  11025, 12000,
                                                            16000, 22050, 24000, 32000, 44100,
                                                            48000, 64000, 88200, 96000, 192000};
-    std::uint8_t h[32];
-    if (!ReadAt(aStream, aOffset, h, sizeof h)) return false;
-    fVersion = le16(h + 8);
-    const std::uint32_t total = le32(h + 12);
-    const std::uint32_t flags = le32(h + 24);
-    const std::uint32_t rateIndex = (flags >> 23) & 0x1F;
-    fSamplerate = rateIndex < rates.size() ? rates[rateIndex] : 44100;
-    fChannels = (flags & 4) ? 1 : 2;
+    // Blocks without samples (metadata only) may come first; the first one with samples describes the
+    // stream.
+    WvBlockHeader h;
+    std::int64_t first = aOffset;
+    for (int i = 0;; ++i) {
+        if (i == kWvMaxFrameBlocks || !ReadWvBlockHeader(aStream, first, h)) return false;
+        if (h.blockSamples > 0) break;
+        first += 8 + std::int64_t(h.size);
+    }
+    fVersion = h.version;
+    const std::uint32_t flags = h.flags;
     fBits = int((flags & 3) + 1) * 8;
-    fEncoder = (flags & 8) ? "hybrid lossy" : "lossless";
+    fEncoder = (flags & kWvHybrid) ? "hybrid lossy" : "lossless";
 
+    std::uint8_t sub[4096];
+    const std::int64_t blockEnd = std::min<std::int64_t>(first + 8 + h.size, aStream.Size());
+    const std::int64_t available =
+        std::clamp<std::int64_t>(blockEnd - (first + kWvHeaderSize), 0, sizeof sub);
+    const auto n = static_cast<std::size_t>(available);
+    WvSubBlocks subBlocks;
+    if (n > 0 && ReadAt(aStream, first + kWvHeaderSize, sub, n)) subBlocks = ScanSubBlocks(sub, n);
     // The mode is not stored as such; the number of decorrelation terms tells it (WavPack writes 2 in
     // fast, 5 in normal and more in the high modes).
-    std::uint8_t sub[4096];
-    const std::int64_t blockEnd = std::min<std::int64_t>(aOffset + 8 + le32(h + 4), aStream.Size());
-    const std::int64_t available = std::clamp<std::int64_t>(blockEnd - (aOffset + 32), 0, sizeof sub);
-    const auto n = static_cast<std::size_t>(available);
-    if (n > 0 && ReadAt(aStream, aOffset + 32, sub, n)) {
-        std::size_t pos = 0;
-        while (pos + 2 <= n) {
-            const std::uint8_t idByte = sub[pos];
-            std::size_t size = std::size_t(sub[pos + 1]) * 2, head = 2;
-            if (idByte & 0x80) {
-                if (pos + 4 > n) break;
-                size = (std::size_t(sub[pos + 1]) | std::size_t(sub[pos + 2]) << 8 |
-                        std::size_t(sub[pos + 3]) << 16) *
-                       2;
-                head = 4;
-            }
-            if ((idByte & 0x3F) == 0x02) {
-                const std::size_t terms = size - ((idByte & 0x40) && size > 0 ? 1 : 0);
-                fEncoder += terms >= 10  ? " (high)"
-                            : terms >= 5 ? " (normal)"
-                            : terms >= 2 ? " (fast)"
-                                         : " (very fast)";
-                break;
-            }
-            pos += head + size;
+    if (subBlocks.decorrTerms >= 0) {
+        const int terms = subBlocks.decorrTerms;
+        fEncoder += terms >= 10  ? " (high)"
+                    : terms >= 5 ? " (normal)"
+                    : terms >= 2 ? " (fast)"
+                                 : " (very fast)";
+    }
+
+    // Index 15 says that the rate is stored in a sub-block.
+    const std::uint32_t rateIndex = (flags >> 23) & 0x0F;
+    std::uint64_t rate = rateIndex < rates.size() ? std::uint32_t(rates[rateIndex])
+                         : subBlocks.rate > 0     ? subBlocks.rate
+                                                  : 44100;
+    // DSD audio counts its samples in bytes of 8 one-bit samples, at the header's rate shifted left.
+    if ((flags & kWvDsd) && subBlocks.dsdRateShift > 0) rate <<= subBlocks.dsdRateShift;
+    fSamplerate = rate <= 0x7FFFFFFF ? std::int32_t(rate) : 0;
+
+    // One block per mono channel or channel pair; the channel-info sub-block has the count of all.
+    std::uint32_t channels = (flags & kWvMono) ? 1 : 2;
+    if (!(flags & kWvFinalBlock)) {
+        std::int64_t pos = first + 8 + h.size;
+        WvBlockHeader next;
+        for (int i = 0; i < kWvMaxFrameBlocks && ReadWvBlockHeader(aStream, pos, next); ++i) {
+            channels += (next.flags & kWvMono) ? 1 : 2;
+            if (next.flags & kWvFinalBlock) break;
+            pos += 8 + std::int64_t(next.size);
         }
     }
-    fSamples = total == 0xFFFFFFFFu ? 0 : total;
-    if (fSamples <= 0) return false;
+    if (subBlocks.channels > 0) channels = subBlocks.channels;
+    fChannels = std::int32_t(channels);
+
+    // A count of 0xFFFFFFFF is "unknown" (the encoder read from a pipe): the blocks tell it.
+    fSamples =
+        h.totalSamples == 0xFFFFFFFFu || h.totalSamples == 0 ? CountSamples(aStream, first) : h.totalSamples;
+    if (fSamples <= 0 || fSamplerate <= 0) return false;
     fValid = true;
     fDuration = RoundToInt32(double(fSamples) / fSamplerate);
     fBitrate = RoundToInt32(double(fFileSize - CombinedTagSize()) * 8 * fSamplerate / double(fSamples));
     return true;
+}
+
+std::int64_t TWavPackFile::CountSamples(TTagStream& aStream, std::int64_t aFirstBlock) const
+{
+    // Each frame's first block carries the frame's sample count; the walk ends at the tag or the end.
+    std::int64_t samples = 0;
+    WvBlockHeader h;
+    for (std::int64_t pos = aFirstBlock; ReadWvBlockHeader(aStream, pos, h); pos += 8 + std::int64_t(h.size))
+        if (h.flags & kWvInitialBlock) samples += h.blockSamples;
+    return samples;
 }
 
 bool TWavPackFile::ReadV3(TTagStream& aStream, std::int64_t aOffset)

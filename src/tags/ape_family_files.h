@@ -31,7 +31,7 @@ private:
     std::int64_t fSamples = 0;
 };
 
-// WavPack, block format 4 ("wvpk") and the old RIFF-wrapped format 3.
+// WavPack, block format 4 ("wvpk", also DSD and multichannel) and the old RIFF-wrapped format 3.
 class TWavPackFile final : public TBaseApeFile
 {
 public:
@@ -46,6 +46,7 @@ protected:
 
 private:
     bool ReadV4(TTagStream& aStream, std::int64_t aOffset);
+    std::int64_t CountSamples(TTagStream& aStream, std::int64_t aFirstBlock) const;
     bool ReadV3(TTagStream& aStream, std::int64_t aOffset);
 
     int fVersion = 0;

@@ -37,6 +37,25 @@ constexpr std::array<std::string_view, 22> kPictureKeys = {
 };
 constexpr std::uint32_t kHeaderFlag = 0x80000000u;
 
+// A text item holds one or more values separated by zero bytes ("Anna", "Ben"); they read as one text
+// "Anna / Ben". Empty values (a trailing zero some writers add) are dropped.
+std::string JoinValues(std::string_view aValue)
+{
+    if (aValue.find('\0') == std::string_view::npos) return std::string(aValue);
+    std::string joined;
+    std::size_t start = 0;
+    while (start <= aValue.size()) {
+        std::size_t end = aValue.find('\0', start);
+        if (end == std::string_view::npos) end = aValue.size();
+        if (end > start) {
+            if (!joined.empty()) joined += " / ";
+            joined.append(aValue.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+    return joined;
+}
+
 bool StartsWithCoverArt(std::string_view aKey)
 {
     return aKey.size() >= kCoverArt.size() && SameName(aKey.substr(0, kCoverArt.size()), kCoverArt);
@@ -131,7 +150,7 @@ TAudioError TBaseApeFile::ReadTag(TTagStream& aStream)
         if (item.fValueSize > n - pos) return ApeErr_InvalidTag;
         const auto ct = item.ContentType();
         if (ct == ctText || ct == ctExternal)
-            item.fValue = SanitizeUtf8({reinterpret_cast<const char*>(p + pos), item.fValueSize});
+            item.fValue = JoinValues(SanitizeUtf8({reinterpret_cast<const char*>(p + pos), item.fValueSize}));
         else
             item.fData.assign(p + pos, p + pos + item.fValueSize);
         pos += item.fValueSize;

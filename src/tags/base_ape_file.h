@@ -24,7 +24,7 @@ struct TApeTagItem
     std::uint32_t fValueSize = 0;
     std::uint32_t fFlags = 0; // bit 0 read-only, bits 1-2 content type
     std::string fKey;
-    std::string fValue;              // UTF-8, text and external items
+    std::string fValue;              // UTF-8, text and external items; several values joined by " / "
     std::vector<std::uint8_t> fData; // binary and reserved items
 
     TApeTagItemContentType ContentType() const { return TApeTagItemContentType((fFlags >> 1) & 3); }

@@ -6,6 +6,7 @@
 #include "tag_utils.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 
@@ -28,10 +29,51 @@ bool Matches(std::string_view aPattern, std::string_view aValue)
 {
     return aPattern == "*" || SameText(aPattern, aValue);
 }
+
+// Genres 148 to 191 of the extended list most taggers know; ID3v2.4 files refer to them by number.
+constexpr std::array<std::string_view, 44> kExtendedGenres = {
+    "Abstract",      "Art Rock",
+    "Baroque",       "Bhangra",
+    "Big Beat",      "Breakbeat",
+    "Chillout",      "Downtempo",
+    "Dub",           "EBM",
+    "Eclectic",      "Electro",
+    "Electroclash",  "Emo",
+    "Experimental",  "Garage",
+    "Global",        "IDM",
+    "Illbient",      "Industro-Goth",
+    "Jam Band",      "Krautrock",
+    "Leftfield",     "Lounge",
+    "Math Rock",     "New Romantic",
+    "Nu-Breakz",     "Post-Punk",
+    "Post-Rock",     "Psytrance",
+    "Shoegaze",      "Space Rock",
+    "Trop Rock",     "World Music",
+    "Neoclassical",  "Audiobook",
+    "Audio Theatre", "Neue Deutsche Welle",
+    "Podcast",       "Indie Rock",
+    "G-Funk",        "Dubstep",
+    "Garage Rock",   "Psybient",
+};
+
+// A genre given as a bare number ("12"), as ID3v2.4 allows: its name, or "" when it is not one.
+std::string BareGenreNumber(std::string_view aText)
+{
+    if (aText.empty() || aText.size() > 3) return {};
+    int value = 0;
+    for (char c : aText) {
+        if (c < '0' || c > '9') return {};
+        value = value * 10 + (c - '0');
+    }
+    if (value < TID3Genres::GenreCount) return std::string(ID3Genres[value]);
+    const auto extended = std::size_t(value - TID3Genres::GenreCount);
+    return extended < kExtendedGenres.size() ? std::string(kExtendedGenres[extended]) : std::string();
+}
 } // namespace
 
 std::string ResolveID3Genre(const std::string& aText)
 {
+    if (std::string name = BareGenreNumber(aText); !name.empty()) return name;
     const auto open = aText.find('(');
     const auto close = aText.find(')');
     if (open == std::string::npos || close == std::string::npos || open > close) return aText;

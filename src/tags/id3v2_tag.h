@@ -108,7 +108,8 @@ private:
     std::string fFilename;
 };
 
-// The genre rule of TCON texts, shared with readers of other formats that store ID3 genre references.
+// The genre rule of TCON texts, shared with readers of other formats that store ID3 genre references:
+// "(n)" with n below 148 and a bare number from 0 to 191 give the genre's name.
 std::string ResolveID3Genre(const std::string& aText);
 
 } // namespace sonavo::tags

@@ -3,8 +3,11 @@
 #include "id3_genres.h"
 #include "tag_text.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <string_view>
+#include <utility>
 
 namespace sonavo::tags {
 
@@ -45,6 +48,17 @@ struct Child
 std::string_view NameAt(const std::uint8_t* p)
 {
     return {reinterpret_cast<const char*>(p), 4};
+}
+
+// Top-level atoms looked at before the index and the audio data must have been found.
+constexpr int kMaxTopLevelAtoms = 4096;
+
+// Atom names are four printable bytes (0xA9 "©" among them); anything else is not an atom header.
+bool IsAtomName(std::string_view aName)
+{
+    for (unsigned char c : aName)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
 }
 
 // Calls f for each child atom of a body. Children must lie inside the body; a child of size 0 gives the
@@ -143,10 +157,25 @@ TAudioError ReadTrak(TTrakAtom& trak)
     });
 }
 
+// The handler type of a track ("soun", "vide", "text", ...), "" when it has none.
+std::string_view HandlerType(const TTrakAtom& trak)
+{
+    std::string_view type;
+    ForEachChild(trak.fData.data(), trak.fData.size(), M4aErr_Invalid_TRAK, [&](const Child& t) {
+        if (t.name != "mdia") return FileErr_None;
+        return ForEachChild(t.body, t.size, M4aErr_Invalid_MDIA, [&](const Child& m) {
+            if (m.name == "hdlr" && m.size >= 12 && type.empty()) type = NameAt(m.body + 8);
+            return FileErr_None;
+        });
+    });
+    return type;
+}
+
 TAudioError ReadUdta(TUdtaAtom& udta)
 {
     return ForEachChild(udta.fData.data(), udta.fData.size(), M4aErr_Invalid_UDTA, [&](const Child& u) {
-        if (u.name != "meta") return u.size == 0 ? M4aErr_Invalid_UDTA : FileErr_None;
+        // Some taggers leave an empty atom behind: nothing to read in it.
+        if (u.size == 0 || u.name != "meta") return FileErr_None;
         if (u.size < 4 || u.body[0] != 0) return M4aErr_Invalid_METAVersion;
         return ForEachChild(u.body + 4, u.size - 4, M4aErr_Invalid_UDTA, [&](const Child& m) {
             if (m.name != "ilst") return FileErr_None;
@@ -220,39 +249,62 @@ TAudioError TM4AFile::ReadFromStream(TTagStream& aStream)
     Clear();
     fFileSize = aStream.Size();
 
-    std::uint8_t h[8];
-    std::int64_t pos = 0;
-    // One top-level atom: its header must be there and, except for "mdat", its body too.
-    auto readHeader = [&](std::string_view aName, std::uint32_t& aSize) -> TAudioError {
-        if (!ReadAt(aStream, pos, h, sizeof h) || NameAt(h + 4) != aName) return M4aErr_Invalid_TopLevelAtom;
-        aSize = be32(h);
-        if (aName == "mdat") return FileErr_None; // its size does not matter here (may be 64-bit)
-        if (aSize < 8) return M4AErr_64BitNotSupported;
-        if (!Contains(aStream, pos, aSize)) return M4aErr_Invalid_TopLevelAtom;
-        return FileErr_None;
-    };
-
-    std::uint32_t size = 0;
-    if (TAudioError e = readHeader("ftyp", size); e != FileErr_None) return e;
-    fFtyp = std::make_unique<TBaseAtom>();
-    fFtyp->fName = "ftyp";
-    if (!ReadVectorAt(aStream, pos + 8, size - 8, fFtyp->fData)) return FileErr_FileOpenR;
-    pos += size;
-
-    if (TAudioError e = readHeader("moov", size); e != FileErr_None) return e;
+    // Top-level atoms come in any order: ffmpeg writes "mdat" before "moov" unless asked otherwise, and
+    // taggers leave "free", "skip", "wide" or "uuid" atoms between them. The walk ends once both the
+    // index and the audio data are known.
     std::vector<std::uint8_t> moovBody;
-    if (!ReadVectorAt(aStream, pos + 8, size - 8, moovBody)) return FileErr_FileOpenR;
-    pos += size;
-
-    if (ReadAt(aStream, pos, h, sizeof h) && NameAt(h + 4) == "free") {
-        if (TAudioError e = readHeader("free", size); e != FileErr_None) return e;
-        // Padding: kept by its size only.
-        fFree = std::make_unique<TBaseAtom>();
-        fFree->fName = "free";
+    bool haveMoov = false, haveMdat = false;
+    std::int64_t moovPos = 0, mdatEnd = 0;
+    std::int64_t pos = 0;
+    for (int atoms = 0; !(haveMoov && haveMdat); ++atoms) {
+        std::uint8_t h[16];
+        if (atoms >= kMaxTopLevelAtoms || !ReadAt(aStream, pos, h, 8)) return M4aErr_Invalid_TopLevelAtom;
+        const std::string_view name = NameAt(h + 4);
+        if (atoms == 0 && name != "ftyp") return M4aErr_Invalid_TopLevelAtom;
+        if (!IsAtomName(name)) return M4aErr_Invalid_TopLevelAtom;
+        std::int64_t size = be32(h);
+        std::int64_t header = 8;
+        if (size == 1) {
+            // 64-bit size: large "mdat" atoms (ffmpeg turns the "wide" atom before them into the longer
+            // header).
+            if (!ReadAt(aStream, pos + 8, h + 8, 8) || be64(h + 8) > std::uint64_t(INT64_MAX))
+                return M4aErr_Invalid_TopLevelAtom;
+            size = std::int64_t(be64(h + 8));
+            header = 16;
+            if (name == "moov" || name == "ftyp") return M4AErr_64BitNotSupported;
+        } else if (size == 0) {
+            size = fFileSize - pos; // the last atom, up to the end of the file
+        }
+        if (size < header) return M4AErr_64BitNotSupported;
+        if (name == "mdat") {
+            // A file cut short still has its header; the data's size does not matter here.
+            if (!haveMdat) {
+                haveMdat = true;
+                fBytesBeforeMDTA = pos;
+                mdatEnd = size > fFileSize - pos ? fFileSize : pos + size;
+            }
+        } else {
+            if (!Contains(aStream, pos, size)) return M4aErr_Invalid_TopLevelAtom;
+            if (name == "ftyp" && !fFtyp) {
+                fFtyp = std::make_unique<TBaseAtom>();
+                fFtyp->fName = "ftyp";
+                if (!ReadVectorAt(aStream, pos + header, size - header, fFtyp->fData))
+                    return FileErr_FileOpenR;
+            } else if (name == "moov") {
+                if (haveMoov) return M4aErr_Invalid_TopLevelAtom;
+                haveMoov = true;
+                moovPos = pos;
+                if (!ReadVectorAt(aStream, pos + header, size - header, moovBody)) return FileErr_FileOpenR;
+            } else if (name == "free" && !fFree) {
+                // Padding: kept by its size only.
+                fFree = std::make_unique<TBaseAtom>();
+                fFree->fName = "free";
+            }
+        }
+        if (size > fFileSize - pos) break; // the rest of the file is inside this atom
         pos += size;
     }
-    if (TAudioError e = readHeader("mdat", size); e != FileErr_None) return e;
-    fBytesBeforeMDTA = pos;
+    if (!haveMoov || !haveMdat) return M4aErr_Invalid_TopLevelAtom;
 
     const TAudioError result = ReadMoov(std::move(moovBody));
     if (result != FileErr_None) return result;
@@ -261,7 +313,10 @@ TAudioError TM4AFile::ReadFromStream(TTagStream& aStream)
     fDuration = fMoov->fDuration;
     fSamplerate = fMoov->fSamplerate;
     fChannels = fMoov->fChannels;
-    if (fDuration > 0) fBitrate = RoundToInt32(double(fFileSize - fMoov->fAudioDataOffset) * 8 / fDuration);
+    // With the index behind the audio, the bytes after "mdat" (index, cover art) are not audio.
+    const std::int64_t audioEnd = moovPos > fBytesBeforeMDTA ? mdatEnd : fFileSize;
+    if (fDuration > 0 && audioEnd > fMoov->fAudioDataOffset)
+        fBitrate = RoundToInt32(double(audioEnd - fMoov->fAudioDataOffset) * 8 / fDuration);
     return FileErr_None;
 }
 
@@ -271,17 +326,17 @@ TAudioError TM4AFile::ReadMoov(std::vector<std::uint8_t> aBody)
     fMoov->fName = "moov";
     fMoov->fData = std::move(aBody);
     TMoovAtom& moov = *fMoov;
-    TAudioError duplicate = FileErr_None;
+    // Every track is kept; the first sound track gives the audio values (audiobooks and podcasts add
+    // chapter and text tracks, videos put the picture first).
+    std::vector<std::pair<TTrakAtom*, std::int64_t>> traks; // with the body's position inside moov
     TAudioError result =
         ForEachChild(moov.fData.data(), moov.fData.size(), M4aErr_Invalid_MOOV, [&](const Child& c) {
             std::unique_ptr<TBaseAtom> atom;
             TAudioError e = FileErr_None;
-            if (c.name == "trak" && !moov.fTrakAtom) {
+            if (c.name == "trak") {
                 auto trak = std::make_unique<TTrakAtom>();
                 trak->fData.assign(c.body, c.body + c.size);
-                e = ReadTrak(*trak);
-                moov.fTrakAtom = trak.get();
-                moov.fStcoOffset = trak->fOffsetPosition + (c.body - moov.fData.data());
+                traks.emplace_back(trak.get(), c.body - moov.fData.data());
                 atom = std::move(trak);
             } else if (c.name == "udta" && !moov.fUdtaAtom) {
                 auto udta = std::make_unique<TUdtaAtom>();
@@ -290,8 +345,7 @@ TAudioError TM4AFile::ReadMoov(std::vector<std::uint8_t> aBody)
                 moov.fUdtaAtom = udta.get();
                 atom = std::move(udta);
             } else {
-                if (duplicate == FileErr_None && c.name == "trak") duplicate = M4aErr_Invalid_DuplicateTRAK;
-                if (duplicate == FileErr_None && c.name == "udta") duplicate = M4aErr_Invalid_DuplicateUDTA;
+                if (c.name == "udta") e = M4aErr_Invalid_DuplicateUDTA;
                 atom = std::make_unique<TBaseAtom>();
                 atom->fData.assign(c.body, c.body + c.size);
             }
@@ -305,9 +359,19 @@ TAudioError TM4AFile::ReadMoov(std::vector<std::uint8_t> aBody)
         moov.fUdtaAtom = udta.get();
         moov.fChildren.push_back(std::move(udta));
     }
-    if (result == FileErr_None) result = duplicate;
-    if (result == FileErr_None && moov.fTrakAtom) {
-        const TTrakAtom& trak = *moov.fTrakAtom;
+    if (result != FileErr_None || traks.empty()) return result;
+
+    auto chosen = traks.front();
+    for (const auto& t : traks)
+        if (HandlerType(*t.first) == "soun") {
+            chosen = t;
+            break;
+        }
+    TTrakAtom& trak = *chosen.first;
+    moov.fTrakAtom = &trak;
+    result = ReadTrak(trak);
+    moov.fStcoOffset = trak.fOffsetPosition + chosen.second;
+    if (result == FileErr_None) {
         moov.fDuration = trak.fDuration;
         moov.fSamplerate = trak.fSamplerate;
         moov.fChannels = trak.fChannels;

@@ -55,7 +55,7 @@ class TMoovAtom final : public TBaseAtom
 {
 public:
     std::vector<std::unique_ptr<TBaseAtom>> fChildren; // in file order; trak and udta among them
-    TTrakAtom* fTrakAtom = nullptr;
+    TTrakAtom* fTrakAtom = nullptr;                    // the first sound track, else the first track
     TUdtaAtom* fUdtaAtom = nullptr;
     std::int32_t fDuration = 0;
     std::int32_t fSamplerate = 0;
@@ -114,6 +114,7 @@ public:
 
     const std::vector<std::unique_ptr<TMetaAtom>>& MetaAtoms() const;
     const TMoovAtom* Moov() const { return fMoov.get(); }
+    // Position of the first "mdat" header.
     std::int64_t BytesBeforeMDAT() const { return fBytesBeforeMDTA; }
 
 private:

@@ -1,6 +1,7 @@
 #include "ogg_vorbis_file.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sonavo::tags {
 
@@ -9,6 +10,8 @@ constexpr int kPageHeaderSize = 27;
 // The final page is looked for in this many bytes before the end (50 windows of 235 bytes, each read
 // with 16 bytes of overlap so that a marker across two windows is not missed).
 constexpr std::int64_t kTailBytes = 50 * 235 + 16;
+// Comments with several large pictures stay well below this; a longer packet is damage.
+constexpr std::int64_t kMaxCommentPacket = 16 * 1024 * 1024;
 } // namespace
 
 void TOggVorbisFile::Clear()
@@ -46,21 +49,10 @@ TAudioError TOggVorbisFile::ReadFromStream(TTagStream& aStream)
     if (!ReadAt(aStream, second, fSecondPageHeader.data(), fSecondPageHeader.size()) ||
         !hasTag(fSecondPageHeader.data(), "OggS"))
         return OVErr_InvalidSecondPageHeader;
-    const int segments = fSecondPageHeader[26];
-    std::uint8_t lacingValues[255];
-    if (!ReadAt(aStream, second + kPageHeaderSize, lacingValues, segments)) return OVErr_InvalidSecondPage;
-    std::int64_t packetSize = 0;
-    bool complete = false;
-    for (int i = 0; i < segments && !complete; ++i) {
-        packetSize += lacingValues[i];
-        complete = lacingValues[i] < 255;
-    }
-    if (!complete) return segments > 0 ? OVErr_CommentTooLarge : OVErr_InvalidSecondPage;
-    fCommentPacketSize = packetSize;
     std::vector<std::uint8_t> packet;
-    if (!ReadVectorAt(aStream, second + kPageHeaderSize + segments, packetSize, packet) ||
-        !fComments.Parse(packet.data(), packet.size(), true))
-        return OVErr_InvalidSecondPage;
+    if (const TAudioError e = ReadCommentPacket(aStream, second, packet); e != FileErr_None) return e;
+    fCommentPacketSize = static_cast<std::int64_t>(packet.size());
+    if (!fComments.Parse(packet.data(), packet.size(), true)) return OVErr_InvalidSecondPage;
 
     fValid = true;
     fChannels = id[11];
@@ -80,6 +72,40 @@ TAudioError TOggVorbisFile::ReadFromStream(TTagStream& aStream)
     else
         fBitrate = static_cast<std::int32_t>(std::min<std::uint32_t>(fBitRateNominal, 0x7FFFFFFF));
     return FileErr_None;
+}
+
+TAudioError TOggVorbisFile::ReadCommentPacket(TTagStream& aStream, std::int64_t aPosition,
+                                              std::vector<std::uint8_t>& aPacket) const
+{
+    // The packet goes on over the next pages of the stream for as long as a page ends in a full
+    // 255-byte segment; embedded cover art makes it that long.
+    std::uint8_t header[kPageHeaderSize];
+    std::memcpy(header, fSecondPageHeader.data(), sizeof header);
+    for (bool first = true;; first = false) {
+        if (!first && (!ReadAt(aStream, aPosition, header, sizeof header) || !hasTag(header, "OggS") ||
+                       (header[5] & 1) == 0 || le32(header + 14) != fSerial))
+            return OVErr_InvalidSecondPage;
+        const int segments = header[26];
+        std::uint8_t lacingValues[255];
+        if (!ReadAt(aStream, aPosition + kPageHeaderSize, lacingValues, std::size_t(segments)))
+            return OVErr_InvalidSecondPage;
+        std::int64_t bytes = 0;
+        bool complete = false;
+        for (int i = 0; i < segments && !complete; ++i) {
+            bytes += lacingValues[i];
+            complete = lacingValues[i] < 255;
+        }
+        if (first && segments == 0) return OVErr_InvalidSecondPage;
+        if (std::int64_t(aPacket.size()) + bytes > kMaxCommentPacket) return OVErr_CommentTooLarge;
+        const std::int64_t body = aPosition + kPageHeaderSize + segments;
+        if (!Contains(aStream, body, bytes)) return OVErr_InvalidSecondPage;
+        const std::size_t at = aPacket.size();
+        aPacket.resize(at + std::size_t(bytes));
+        if (bytes > 0 && !ReadAt(aStream, body, aPacket.data() + at, std::size_t(bytes)))
+            return OVErr_InvalidSecondPage;
+        if (complete) return FileErr_None;
+        aPosition = body + bytes; // an unfinished packet fills the whole page
+    }
 }
 
 std::int64_t TOggVorbisFile::FindLastGranule(TTagStream& aStream, std::int64_t streamStart) const

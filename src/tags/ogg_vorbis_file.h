@@ -41,6 +41,9 @@ public:
     bool DurationEstimated() const { return fDurationEstimated; }
 
 private:
+    // The comment packet starting on the page at aPosition (the second page), over as many pages as it takes.
+    TAudioError ReadCommentPacket(TTagStream& aStream, std::int64_t aPosition,
+                                  std::vector<std::uint8_t>& aPacket) const;
     std::int64_t FindLastGranule(TTagStream& aStream, std::int64_t streamStart) const;
 
     std::int64_t fMaxSamples = 0;

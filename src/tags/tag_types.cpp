@@ -80,11 +80,12 @@ struct ExtensionKind
 
 // Table order decides: the first match wins.
 constexpr ExtensionKind kExtensions[] = {
-    {".mp3", at_Mp3},       {".mp2", at_Mp3},       {".mp1", at_Mp3},      {".ogg", at_Ogg},
-    {".oga", at_Ogg},       {".flac", at_Flac},     {".fla", at_Flac},     {".m4a", at_M4A},
-    {".mp4", at_M4A},       {".ape", at_Monkey},    {".mac", at_Monkey},   {".wv", at_WavPack},
-    {".mpc", at_MusePack},  {".mp+", at_MusePack},  {".mpp", at_MusePack}, {".ofr", at_OptimFrog},
-    {".ofs", at_OptimFrog}, {".tta", at_TrueAudio}, {".wma", at_Wma},      {".wav", at_Wav},
+    {".mp3", at_Mp3},       {".mp2", at_Mp3},       {".mp1", at_Mp3},       {".ogg", at_Ogg},
+    {".oga", at_Ogg},       {".flac", at_Flac},     {".fla", at_Flac},      {".m4a", at_M4A},
+    {".mp4", at_M4A},       {".m4b", at_M4A},       {".ape", at_Monkey},    {".mac", at_Monkey},
+    {".wv", at_WavPack},    {".mpc", at_MusePack},  {".mp+", at_MusePack},  {".mpp", at_MusePack},
+    {".ofr", at_OptimFrog}, {".ofs", at_OptimFrog}, {".tta", at_TrueAudio}, {".wma", at_Wma},
+    {".wav", at_Wav},
 };
 } // namespace
 

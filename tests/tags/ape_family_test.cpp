@@ -116,6 +116,36 @@ TEST(ApeTag, ItemsKeysAndIdv1)
     EXPECT_EQ(f.CombinedTagSize(), std::int64_t(tag.size() + 128));
 }
 
+TEST(ApeTag, SeveralValuesOfOneItemAreJoined)
+{
+    // Taggers store a list ("Anna", "Ben") as values separated by a zero byte.
+    const std::pair<std::string, const char*> cases[] = {
+        {std::string("Anna\0Ben", 8), "Anna / Ben"},
+        {std::string("Anna\0Ben\0Cleo", 13), "Anna / Ben / Cleo"},
+        {std::string("Anna\0", 5), "Anna"},
+        {std::string("Anna\0\0Ben", 9), "Anna / Ben"},
+        {std::string("\0", 1), ""},
+        {std::string("\xC3\xBC\0\xC3", 4), "\xC3\xBC / \xEF\xBF\xBD"}, // still valid UTF-8
+        {"Anna", "Anna"},
+    };
+    for (const auto& [value, text] : cases) {
+        TMonkeyFile f;
+        const std::string tag = ApeTag({{"Artist", value}, {"Genre", std::string("Rock\0Pop", 8)}});
+        ASSERT_EQ(Read(f, MonkeyNew(3990, 2, 73728, 100) + zeros(100) + tag), FileErr_None);
+        EXPECT_EQ(f.Artist(), text);
+        EXPECT_EQ(f.GetValueByKey("genre"), "Rock / Pop");
+        // Binary items keep their bytes.
+        EXPECT_EQ(f.Apev2TagSize(), tag.size());
+    }
+    TMonkeyFile f;
+    const std::string picture("a\0b\0c", 5);
+    ASSERT_EQ(Read(f, MonkeyNew(3990, 2, 73728, 100) + ApeTag({{"Cover Art (Back)", picture, 2}})),
+              FileErr_None);
+    std::vector<std::uint8_t> data;
+    ASSERT_TRUE(f.GetBinaryDataByKey("Cover Art (Back)", data));
+    EXPECT_EQ(std::string(data.begin(), data.end()), picture);
+}
+
 TEST(ApeTag, MissingAndDamagedTags)
 {
     const std::string audio = MonkeyNew(3990, 2, 73728, 100) + zeros(200);
@@ -366,6 +396,107 @@ TEST(TrueAudioFile, Header)
     EXPECT_EQ(Read(g, "TTA1" + LE16(1) + LE16(2) + LE16(16) + LE32(44100) + LE32(0) + LE32(0)), ApeErr_NoTag);
     EXPECT_EQ(g.Bitrate(), 0);
     EXPECT_EQ(g.Duration(), 0);
+}
+
+// WavPack 4 blocks as encoders write them: one per mono channel or channel pair, several per frame.
+std::string WvBlock(std::uint32_t total, std::uint32_t index, std::uint32_t samples, std::uint32_t flags,
+                    const std::string& subBlocks, std::size_t audioBytes = 200)
+{
+    return "wvpk" + LE32(std::uint32_t(24 + subBlocks.size() + audioBytes)) + LE16(0x410) + zeros(2) +
+           LE32(total) + LE32(index) + LE32(samples) + LE32(flags) + LE32(0) + subBlocks +
+           std::string(audioBytes, '\x55');
+}
+
+std::string SubBlock(std::uint8_t id, const std::string& data)
+{
+    const bool odd = data.size() % 2 != 0;
+    return std::string{char(id | (odd ? 0x40 : 0)), char((data.size() + 1) / 2)} + data +
+           (odd ? zeros(1) : "");
+}
+
+constexpr std::uint32_t kInitial = 0x800, kFinal = 0x1000, kMono = 4, kDsd = 0x80000000u;
+
+TEST(WavPackFile, RealWorldBlockLayouts)
+{
+    const std::uint32_t r44 = 9u << 23, r88 = 12u << 23, r15 = 15u << 23;
+    const std::uint32_t frame = 44100; // samples per frame
+    // Five frames of a stereo file; the first block's count can be unknown (-1) or, from ffmpeg into a
+    // pipe, left at 0.
+    auto stereo = [&](std::uint32_t total) {
+        std::string s;
+        for (std::uint32_t i = 0; i < 5; ++i)
+            s += WvBlock(total, i * frame, frame, 1 | r44 | kInitial | kFinal,
+                         i == 0 ? SubBlock(2, zeros(5)) : "");
+        return s;
+    };
+    // A 5.1 file: three stereo blocks per frame; the first one tells the channel count and speaker mask.
+    auto surround = [&](const std::string& channelInfo, std::uint32_t total) {
+        std::string s;
+        for (std::uint32_t i = 0; i < 2; ++i) {
+            s += WvBlock(total, i * frame, frame, 1 | r44 | kInitial, i == 0 ? channelInfo : "");
+            s += WvBlock(total, i * frame, frame, 1 | r44, "");
+            s += WvBlock(total, i * frame, frame, 1 | r44 | kFinal, "");
+        }
+        return s;
+    };
+    // DSD64: 2822400 one-bit samples a second are 352800 bytes, stored as rate 88200 shifted left by 2;
+    // the DSD sub-block starts with that shift.
+    const std::string dsd = WvBlock(352800 * 300, 0, 352800, kDsd | r88 | kInitial | kFinal,
+                                    SubBlock(0x0E, std::string("\x02", 1) + zeros(9)));
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        int rate, channels, duration;
+    };
+    const std::vector<Case> cases = {
+        {"count known", stereo(5 * frame), 44100, 2, 5},
+        {"count unknown", stereo(0xFFFFFFFFu), 44100, 2, 5},
+        {"count left at 0", stereo(0), 44100, 2, 5},
+        {"5.1 with channel info", surround(SubBlock(0x0D, "\x06" + LE32(0x3F)), 2 * frame), 44100, 6, 2},
+        {"5.1 without channel info", surround("", 2 * frame), 44100, 6, 2},
+        {"5.1 unknown count", surround(SubBlock(0x0D, "\x06" + LE32(0x3F)), 0xFFFFFFFFu), 44100, 6, 2},
+        {"many channels, long form",
+         surround(SubBlock(0x0D, std::string("\x2F\x17\x00", 3) + zeros(3)), 2 * frame), 44100, 48, 2},
+        {"mono", WvBlock(frame * 3, 0, frame, 1 | kMono | r44 | kInitial | kFinal, ""), 44100, 1, 3},
+        {"DSD64", dsd, 352800, 2, 300},
+        {"DSD without its sub-block", WvBlock(88200 * 10, 0, 88200, kDsd | r88 | kInitial | kFinal, ""),
+         88200, 2, 10},
+        {"rate in a sub-block",
+         WvBlock(37800 * 7, 0, 37800, 1 | r15 | kInitial | kFinal, SubBlock(0x27, LE32(37800))), 37800, 2, 7},
+        {"rate in a 3-byte sub-block",
+         WvBlock(37800 * 7, 0, 37800, 1 | r15 | kInitial | kFinal, SubBlock(0x27, LE32(37800).substr(0, 3))),
+         37800, 2, 7},
+        {"rate index 15 without a sub-block", WvBlock(44100 * 4, 0, 44100, 1 | r15 | kInitial | kFinal, ""),
+         44100, 2, 4},
+        {"a block without samples first",
+         WvBlock(frame * 2, 0, 0, 1 | r44 | kInitial | kFinal, "", 16) +
+             WvBlock(frame * 2, 0, frame, 1 | r44 | kInitial | kFinal, ""),
+         44100, 2, 2},
+    };
+    for (const auto& c : cases) {
+        for (const bool tagged : {false, true}) {
+            TWavPackFile f;
+            const std::string bytes = c.bytes + (tagged ? ApeTag({{"Title", "wv"}}) : "");
+            EXPECT_EQ(Read(f, bytes), tagged ? FileErr_None : ApeErr_NoTag) << c.name;
+            EXPECT_TRUE(f.Valid()) << c.name;
+            EXPECT_EQ(f.Samplerate(), c.rate) << c.name;
+            EXPECT_EQ(f.Channels(), c.channels) << c.name;
+            EXPECT_EQ(f.Duration(), c.duration) << c.name;
+            EXPECT_EQ(f.Title(), tagged ? "wv" : "") << c.name;
+        }
+    }
+}
+
+TEST(WavPackFile, UnknownCountWithoutSamplesStaysInvalid)
+{
+    // Nothing but an unknown count and no audio after it: no play time can be made up.
+    TWavPackFile f;
+    EXPECT_EQ(Read(f, WvBlock(0xFFFFFFFFu, 0, 0, 1 | kInitial | kFinal, "", 0) + ApeTag({{"Title", "x"}})),
+              FileErr_None);
+    EXPECT_FALSE(f.Valid());
+    EXPECT_EQ(f.Duration(), 0);
+    EXPECT_EQ(f.Title(), "x");
 }
 
 } // namespace

@@ -276,10 +276,93 @@ TEST(OggVorbisFile, BrokenPages)
         {"two segments", twoSegments, OVErr_InvalidFirstPage},
         {"no channels", noChannels, OVErr_InvalidFirstPage},
         {"second page", badSecond, OVErr_InvalidSecondPageHeader},
-        {"comment spans pages", spanning, OVErr_CommentTooLarge},
+        {"comment cut after its first page", spanning, OVErr_InvalidSecondPage},
         {"no framing bit", noFraming, OVErr_InvalidSecondPage},
         {"not a comment packet", wrongPacket, OVErr_InvalidSecondPage},
         {"cut in the comment", good.substr(0, 90), OVErr_InvalidSecondPage},
+    };
+    for (const auto& c : cases) {
+        TOggVorbisFile f;
+        EXPECT_EQ(ReadOgg(f, c.bytes), c.error) << c.name;
+        EXPECT_FALSE(f.Valid()) << c.name;
+        EXPECT_EQ(f.Title(), "") << c.name;
+    }
+}
+
+// A comment packet over several pages, as cover art embedded in the comments makes it: full pages of
+// 255 segments of 255 bytes, each continued on the next page (continuation flag 1).
+std::string SpanningComment(const std::string& packet, std::uint32_t serial = 77, std::uint8_t continued = 1)
+{
+    std::string s;
+    std::size_t at = 0;
+    std::uint32_t sequence = 1;
+    constexpr std::size_t kFullPage = 255 * 255;
+    while (packet.size() - at >= kFullPage) {
+        s += OggPage(at == 0 ? 0 : continued, 0, at == 0 ? 77 : serial, sequence++,
+                     std::vector<std::uint8_t>(255, 255), packet.substr(at, kFullPage));
+        at += kFullPage;
+    }
+    const std::string rest = packet.substr(at);
+    return s +
+           OggPage(at == 0 ? 0 : continued, 0, at == 0 ? 77 : serial, sequence, Lacing(rest.size()), rest);
+}
+
+std::string OggWithPages(const std::string& commentPages)
+{
+    return OggPage(2, 0, 77, 0, {30}, Identification(2, 44100, 128000)) + commentPages +
+           OggPage(4, 44100 * 30, 77, 90, {50}, std::string(50, 'b'));
+}
+
+TEST(OggVorbisFile, CommentPacketOverSeveralPages)
+{
+    const std::string picture = "METADATA_BLOCK_PICTURE=" + std::string(200000, 'Q');
+    // A packet of exactly 255 full segments ends with a segment of 0 bytes on the next page.
+    const std::size_t onePage = 255 * 255 - CommentPacket({"TITLE=Long", "ARTIST=Band", "X="}).size();
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> fields;
+    };
+    const std::vector<Case> cases = {
+        {"picture after the texts", {"TITLE=Long", "ARTIST=Band", picture}},
+        {"picture before the texts", {picture, "TITLE=Long", "ARTIST=Band"}},
+        {"exactly one full page", {"TITLE=Long", "ARTIST=Band", "X=" + std::string(onePage, 'x')}},
+    };
+    for (const auto& c : cases) {
+        const std::string packet = CommentPacket(c.fields);
+        TOggVorbisFile f;
+        ASSERT_EQ(ReadOgg(f, OggWithPages(SpanningComment(packet))), FileErr_None) << c.name;
+        EXPECT_TRUE(f.Valid()) << c.name;
+        EXPECT_EQ(f.Title(), "Long") << c.name;
+        EXPECT_EQ(f.Artist(), "Band") << c.name;
+        EXPECT_EQ(f.Duration(), 30) << c.name;
+        EXPECT_EQ(f.GetAllFields().size(), c.fields.size()) << c.name;
+    }
+}
+
+TEST(OggVorbisFile, BrokenCommentPages)
+{
+    const std::string packet = CommentPacket({"TITLE=Long", "X=" + std::string(100000, 'x')});
+    const std::string whole = OggWithPages(SpanningComment(packet));
+    const std::size_t firstTwo = 58 + 27 + 255 + 255 * 255; // identification page, first comment page
+    const std::size_t nextLacing = (packet.size() - 255 * 255) / 255 + 1; // segments of the second one
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        TAudioError error;
+    };
+    const std::vector<Case> cases = {
+        {"next page not continued", OggWithPages(SpanningComment(packet, 77, 0)), OVErr_InvalidSecondPage},
+        {"next page of another stream", OggWithPages(SpanningComment(packet, 78)), OVErr_InvalidSecondPage},
+        {"cut in the next page's header", whole.substr(0, firstTwo + 10), OVErr_InvalidSecondPage},
+        {"cut in the next page's lacing", whole.substr(0, firstTwo + 27 + 5), OVErr_InvalidSecondPage},
+        {"cut in the next page's data", whole.substr(0, firstTwo + 27 + nextLacing + 100),
+         OVErr_InvalidSecondPage},
+        // Beyond any real comment: the limit stops it before it is read.
+        {"larger than 16 MiB",
+         OggWithPages(SpanningComment(CommentPacket({"X=" + std::string(17 << 20, 'x')}))),
+         OVErr_CommentTooLarge},
     };
     for (const auto& c : cases) {
         TOggVorbisFile f;

@@ -7,9 +7,16 @@
 #include "ogg_vorbis_file.h"
 #include "wma_file.h"
 
+#include "format_bytes.h"
+#include "id3v2_tag.h"
+
+#include <taglib/apetag.h>
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>
+#include <taglib/id3v1genres.h>
 #include <taglib/tag.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/wavpackfile.h>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +202,225 @@ TEST_F(RealFiles, CutFilesStillReadTheirTags)
     }
 }
 
+// ---- Shapes that encoders and taggers write every day ----------------------------------------------
+
+std::string Joined(const TagLib::StringList& aValues)
+{
+    std::string out;
+    for (const auto& v : aValues)
+        out += (out.empty() ? "" : " / ") + v.to8Bit(true);
+    return out;
+}
+
+std::string Read(FILE* aPipe)
+{
+    std::string output;
+    char buffer[4096];
+    for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, aPipe)) > 0;)
+        output.append(buffer, n);
+    return output;
+}
+
+struct Shape
+{
+    const char* file;
+    const char* make; // shell command; $F is the file, $S the sine source, $D the folder
+    TAudioFileType type;
+    const char* title;
+    const char* artist;
+    const char* genre;
+    int channels;
+    int duration;          // whole seconds
+    bool taglibProperties; // TagLib reads this shape's play time and channels
+};
+
+const char* const kSine = "-f lavfi -i sine=frequency=440:duration=6.3";
+
+const std::vector<Shape> kShapes = {
+    // ffmpeg writes the audio before the index unless told otherwise.
+    {"plain.m4a", "ffmpeg -v error -y $S -ac 2 -c:a aac -metadata title=Plain -metadata artist=Anna $F",
+     at_M4A, "Plain", "Anna", "", 2, 6, true},
+    // An audiobook: free atom, audio, index with a sound and a chapter text track, chapter list in udta.
+    {"book.m4b",
+     "printf ';FFMETADATA1\\ntitle=Kapitelbuch\\nartist=Erz\\303\\244hlerin\\n[CHAPTER]\\nTIMEBASE=1/1000\\n"
+     "START=0\\nEND=3000\\ntitle=Eins\\n[CHAPTER]\\nTIMEBASE=1/1000\\nSTART=3000\\nEND=6300\\ntitle=Zwei\\n' "
+     "> "
+     "$D/chapters.txt && ffmpeg -v error -y $S -i $D/chapters.txt -map 0:a -map_metadata 1 -map_chapters 1 "
+     "-ac 2 -ar 22050 -c:a aac $F",
+     at_M4A, "Kapitelbuch", "Erz\xC3\xA4hlerin", "", 2, 6, true},
+    // A video: the picture track comes first.
+    {"video.mp4",
+     "ffmpeg -v error -y -f lavfi -i testsrc=size=32x24:rate=5:duration=6.3 $S -c:v mpeg4 -ac 2 -c:a aac "
+     "-metadata title=Film $F",
+     at_M4A, "Film", "", "", 2, 6, true},
+    // WavPack from ffmpeg: 5.1 as three stereo blocks per frame.
+    {"surround.wv",
+     "ffmpeg -v error -y $S -af aformat=channel_layouts=5.1 -c:a wavpack $F && /usr/bin/python3 -c \"import "
+     "sys; "
+     "from mutagen.apev2 import APEv2; t = APEv2(); t['Title'] = 'Surround'; t['Artist'] = ['Anna', 'Ben']; "
+     "t['Genre'] = ['Rock', 'Pop']; t.save(sys.argv[1])\" $F",
+     at_WavPack, "Surround", "Anna / Ben", "Rock / Pop", 6, 6, true},
+    // WavPack written into a pipe: the first block's sample count is never filled in.
+    {"pipe.wv",
+     "ffmpeg -v error -y $S -ac 2 -c:a wavpack -f wv pipe:1 > $F && /usr/bin/python3 -c \"import sys; "
+     "from mutagen.apev2 import APEv2; t = APEv2(); t['Title'] = 'Pipe'; t.save(sys.argv[1])\" $F",
+     at_WavPack, "Pipe", "", "", 2, 6, false},
+    // ID3v2.4 with the genre as a bare number.
+    {"number.mp3",
+     "ffmpeg -v error -y $S -ac 2 -c:a libmp3lame -id3v2_version 4 -metadata title=Nummer -metadata genre=35 "
+     "$F",
+     at_Mp3, "Nummer", "", "House", 2, 6, true},
+    // Ogg Vorbis with a cover picture in the comments: the comment packet spans several pages.
+    {"cover.ogg",
+     "ffmpeg -v error -y $S -ac 2 -c:a libvorbis $F && /usr/bin/python3 -c \"import sys, base64; "
+     "from mutagen.oggvorbis import OggVorbis; from mutagen.flac import Picture; p = Picture(); p.type = 3; "
+     "p.mime = 'image/png'; p.data = bytes(range(256)) * 1200; f = OggVorbis(sys.argv[1]); "
+     "f['title'] = 'Mit Bild'; f['artist'] = 'Anna'; "
+     "f['metadata_block_picture'] = [base64.b64encode(p.write()).decode()]; f.save()\" $F",
+     at_Ogg, "Mit Bild", "Anna", "", 2, 6, true},
+};
+
+std::string Expand(std::string aText, const fs::path& aFile)
+{
+    const std::pair<std::string, std::string> vars[] = {
+        {"$F", "'" + aFile.string() + "'"}, {"$S", kSine}, {"$D", "'" + aFile.parent_path().string() + "'"}};
+    for (const auto& [name, value] : vars)
+        for (std::size_t at; (at = aText.find(name)) != std::string::npos;)
+            aText.replace(at, name.size(), value);
+    return aText;
+}
+
+TEST_F(RealFiles, EverydayShapesReadRightAndAgreeWithTagLib)
+{
+    if (Shell("command -v ffmpeg") != 0) GTEST_SKIP() << "no ffmpeg";
+    std::string args;
+    for (const auto& shape : kShapes) {
+        SCOPED_TRACE(shape.file);
+        const auto path = sDir / shape.file;
+        ASSERT_EQ(Shell(Expand(shape.make, path)), 0);
+        args += " '" + path.string() + "'";
+
+        TGeneralAudioFile ours(path.string());
+        EXPECT_EQ(ours.FileType(), shape.type);
+        EXPECT_EQ(ours.LastError(), FileErr_None) << AudioErrorName(ours.LastError());
+        EXPECT_TRUE(ours.Valid());
+        EXPECT_EQ(ours.Title(), shape.title);
+        EXPECT_EQ(ours.Artist(), shape.artist);
+        EXPECT_EQ(ours.Genre(), shape.genre);
+        EXPECT_EQ(ours.Channels(), shape.channels);
+        EXPECT_EQ(ours.Duration(), shape.duration);
+        EXPECT_GT(ours.Bitrate(), 0);
+
+        TagLib::FileRef theirs(path.c_str(), true, TagLib::AudioProperties::Accurate);
+        ASSERT_FALSE(theirs.isNull());
+        ASSERT_NE(theirs.tag(), nullptr);
+        // TagLib's property map joins the values of an APE item with blanks; the item keeps them apart.
+        auto values = [&](const char* aKey) {
+            if (auto* wv = dynamic_cast<TagLib::WavPack::File*>(theirs.file()); wv && wv->APETag()) {
+                const auto& items = wv->APETag()->itemListMap();
+                const auto item = items.find(aKey);
+                return item == items.end() ? std::string() : Joined(item->second.values());
+            }
+            return Joined(theirs.tag()->properties()[aKey]);
+        };
+        EXPECT_EQ(ours.Title(), values("TITLE"));
+        EXPECT_EQ(ours.Artist(), values("ARTIST"));
+        EXPECT_EQ(ours.Genre(), values("GENRE"));
+        if (shape.taglibProperties) {
+            const auto* props = theirs.audioProperties();
+            ASSERT_NE(props, nullptr);
+            EXPECT_EQ(ours.Samplerate(), props->sampleRate());
+            EXPECT_EQ(ours.Channels(), props->channels());
+            EXPECT_LE(std::abs(ours.Duration() * 1000 - props->lengthInMilliseconds()), 1000)
+                << ours.Duration() << " s against " << props->lengthInMilliseconds() << " ms";
+        }
+    }
+
+    // The command line tool reads every one of them.
+    FILE* p = popen((std::string("\"") + SONAVO_CLI + "\" tags" + args + " 2>/dev/null").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    const std::string output = Read(p);
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_EQ(output.find("\"valid\":false"), std::string::npos) << output;
+    for (const char* expected :
+         {"\"title\":\"Kapitelbuch\"", "\"type\":\"MPEG-4\"", "\"artist\":\"Anna / Ben\"", "\"channels\":6",
+          "\"genre\":\"House\"", "\"title\":\"Mit Bild\""})
+        EXPECT_NE(output.find(expected), std::string::npos) << expected << "\n" << output;
+
+    // And the library takes them in with their texts and play times.
+    const auto library = sDir / "shapes.mbk";
+    fs::remove(library);
+    p = popen(
+        (std::string("\"") + SONAVO_CLI + "\" library add '" + library.string() + "'" + args + " 2>/dev/null")
+            .c_str(),
+        "r");
+    ASSERT_NE(p, nullptr);
+    const std::string added = Read(p);
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_NE(added.find("\"added\":" + std::to_string(kShapes.size()) + ","), std::string::npos) << added;
+    for (const auto& shape : kShapes) {
+        const std::string display =
+            std::string(*shape.artist ? shape.artist : "-") + " | " + shape.title + " | (0:06m)";
+        EXPECT_NE(added.find("\"display\":\"" + display + "\""), std::string::npos) << display << "\n"
+                                                                                    << added;
+    }
+}
+
+// WavPack shapes that ffmpeg does not write, built byte by byte: DSD audio, a rate outside the table, a
+// count left unknown by an encoder that read from a pipe.
+std::string WvBlock(std::uint32_t total, std::uint32_t index, std::uint32_t samples, std::uint32_t flags,
+                    const std::string& subBlocks)
+{
+    using namespace format_bytes;
+    return "wvpk" + LE32(std::uint32_t(24 + subBlocks.size() + 200)) + LE16(0x410) + zeros(2) + LE32(total) +
+           LE32(index) + LE32(samples) + LE32(flags) + LE32(0) + subBlocks + std::string(200, '\x55');
+}
+
+TEST(HandMadeWavPack, AgreesWithTagLib)
+{
+    using namespace format_bytes;
+    constexpr std::uint32_t kFrame = 0x1800, kDsd = 0x80000000u; // initial and final block
+    std::string unknown;
+    for (std::uint32_t i = 0; i < 5; ++i)
+        unknown += WvBlock(0xFFFFFFFFu, i * 44100, 44100, 1 | (9u << 23) | kFrame, "");
+    struct Case
+    {
+        const char* file;
+        std::string bytes;
+        int rate, duration;
+    };
+    const std::vector<Case> cases = {
+        {"dsd64.wv", WvBlock(352800 * 300, 0, 352800, kDsd | (12u << 23) | kFrame, "\x0E\x05\x02" + zeros(9)),
+         352800, 300},
+        {"rate37800.wv", WvBlock(37800 * 7, 0, 37800, 1 | (15u << 23) | kFrame, "\x27\x02" + LE32(37800)),
+         37800, 7},
+        {"unknown.wv", unknown, 44100, 5},
+    };
+    const fs::path dir = fs::path(SONAVO_TEST_TMP) / "tags_wavpack_handmade";
+    fs::create_directories(dir);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto path = (dir / c.file).string();
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        TGeneralAudioFile ours(path);
+        EXPECT_TRUE(ours.Valid());
+        EXPECT_EQ(ours.Samplerate(), c.rate);
+        EXPECT_EQ(ours.Duration(), c.duration);
+        TagLib::FileRef theirs(path.c_str(), true, TagLib::AudioProperties::Accurate);
+        ASSERT_FALSE(theirs.isNull());
+        ASSERT_NE(theirs.audioProperties(), nullptr);
+        EXPECT_EQ(ours.Samplerate(), theirs.audioProperties()->sampleRate());
+        EXPECT_EQ(ours.Channels(), theirs.audioProperties()->channels());
+        EXPECT_EQ(ours.Duration() * 1000, theirs.audioProperties()->lengthInMilliseconds());
+    }
+}
+
+TEST(GenreNumbers, ExtendedNamesAreTheOnesTagLibKnows)
+{
+    for (int n = 148; n <= 191; ++n)
+        EXPECT_EQ(ResolveID3Genre(std::to_string(n)), TagLib::ID3v1::genre(n).to8Bit(true)) << n;
+}
+
 TEST(FormatFacade, ExtensionsChooseTheReadersAndTypedAccess)
 {
     const fs::path dir = fs::path(SONAVO_TEST_TMP) / "tags_formats_facade";
@@ -211,6 +437,7 @@ TEST(FormatFacade, ExtensionsChooseTheReadersAndTypedAccess)
         {"x.fla", at_Flac, FileErr_NoFile, FlacErr_InvalidFlacFile},
         {"x.oga", at_Ogg, FileErr_NoFile, OVErr_InvalidFirstPageHeader},
         {"x.Mp4", at_M4A, FileErr_NoFile, M4aErr_Invalid_TopLevelAtom},
+        {"x.m4b", at_M4A, FileErr_NoFile, M4aErr_Invalid_TopLevelAtom},
         {"x.mac", at_Monkey, FileErr_NoFile, ApeErr_NoTag},
         {"x.wv", at_WavPack, FileErr_NoFile, ApeErr_NoTag},
         {"x.mp+", at_MusePack, FileErr_NoFile, ApeErr_NoTag},

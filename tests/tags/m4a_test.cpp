@@ -49,12 +49,14 @@ std::string Stco(std::uint32_t first, int version = 0)
     return Atom("stco", std::string(1, char(version)) + zeros(3) + BE32(2) + BE32(first) + BE32(first + 100));
 }
 
-std::string Trak(const std::string& mdhd, const std::string& stsd, const std::string& stco)
+std::string Trak(const std::string& mdhd, const std::string& stsd, const std::string& stco,
+                 const std::string& handler = "soun")
 {
-    return Atom("trak",
-                Atom("tkhd", zeros(84)) +
-                    Atom("mdia", mdhd + Atom("hdlr", zeros(25)) +
-                                     Atom("minf", Atom("smhd", zeros(8)) + Atom("stbl", stsd + stco))));
+    const std::string hdlr = Atom("hdlr", zeros(8) + handler + zeros(13));
+    return Atom(
+        "trak",
+        Atom("tkhd", zeros(84)) +
+            Atom("mdia", mdhd + hdlr + Atom("minf", Atom("smhd", zeros(8)) + Atom("stbl", stsd + stco))));
 }
 
 std::string Udta(const std::string& items, int metaVersion = 0)
@@ -186,16 +188,20 @@ TEST(M4AFile, StructureErrors)
         const char* title;
     };
     const std::vector<Case> cases = {
-        {"mdat before moov", ftyp + mdat + moov, M4aErr_Invalid_TopLevelAtom, ""},
         {"no ftyp", moov + mdat, M4aErr_Invalid_TopLevelAtom, ""},
-        {"free then something", ftyp + moov + Atom("free", "") + Atom("wide", ""),
+        {"ftyp not first", mdat + ftyp + moov, M4aErr_Invalid_TopLevelAtom, ""},
+        {"no moov", ftyp + Atom("free", "") + mdat, M4aErr_Invalid_TopLevelAtom, ""},
+        {"no mdat", ftyp + moov + Atom("free", ""), M4aErr_Invalid_TopLevelAtom, ""},
+        {"two moov", ftyp + moov + moov + mdat, M4aErr_Invalid_TopLevelAtom, ""},
+        {"garbage before moov", ftyp + mdat + BE32(16) + std::string("\x01\x02\x03\x04", 4) + zeros(8) + moov,
+         M4aErr_Invalid_TopLevelAtom, ""},
+        {"atom of size 4 before moov", ftyp + BE32(4) + "free" + moov + mdat, M4AErr_64BitNotSupported, ""},
+        {"moov cut after mdat", ftyp + mdat + Atom("moov", DefaultTrak()).substr(0, 40),
          M4aErr_Invalid_TopLevelAtom, ""},
         {"moov past the end", ftyp + Atom("moov", DefaultTrak()).substr(0, 40), M4aErr_Invalid_TopLevelAtom,
          ""},
         {"64-bit moov", ftyp + BE32(1) + "moov" + BE64(16) + mdat, M4AErr_64BitNotSupported, ""},
         {"moov child of size 0", M4a(Udta(items) + BE32(0) + "junk"), M4aErr_Invalid_MOOV, "Kept"},
-        {"second trak", M4a(DefaultTrak() + DefaultTrak() + Udta(items)), M4aErr_Invalid_DuplicateTRAK,
-         "Kept"},
         {"second udta", M4a(DefaultTrak() + Udta(items) + Udta("")), M4aErr_Invalid_DuplicateUDTA, "Kept"},
         {"mdhd version 2", M4a(Trak(Mdhd(1, 1, 2), Stsd(2, 44100), Stco(0))), M4aErr_Invalid_MDHD, ""},
         {"stsd version 1", M4a(Trak(Mdhd(1, 1), Stsd(2, 44100, 1), Stco(0))), M4aErr_Invalid_STSD, ""},
@@ -204,6 +210,8 @@ TEST(M4AFile, StructureErrors)
          M4aErr_Invalid_STBL, ""},
         {"meta version 1", M4a(DefaultTrak() + Udta(items, 1)), M4aErr_Invalid_METAVersion, ""},
         {"empty ilst", M4a(DefaultTrak() + Udta("")), M4aErr_Invalid_UDTA, ""},
+        {"udta child of size 0", M4a(DefaultTrak() + Atom("udta", BE32(0) + "xxxx")), M4aErr_Invalid_UDTA,
+         ""},
         {"item of size 0", M4a(DefaultTrak() + Udta(items + BE32(0) + "xxxx")), M4aErr_Invalid_UDTA, "Kept"},
         {"item of size 4", M4a(DefaultTrak() + Udta(items + BE32(4) + "xxxx")), M4AErr_64BitNotSupported,
          "Kept"},
@@ -214,6 +222,108 @@ TEST(M4AFile, StructureErrors)
         EXPECT_FALSE(f.Valid()) << c.name;
         EXPECT_EQ(f.Duration(), 0) << c.name;
         EXPECT_EQ(f.Title(), c.title) << c.name;
+    }
+}
+
+// Layouts that ffmpeg, taggers and streaming tools write every day.
+TEST(M4AFile, TopLevelAtomsInAnyOrder)
+{
+    const std::string ftyp = Atom("ftyp", "M4A " + BE32(0) + "M4A isom");
+    const std::string moov =
+        Atom("moov", Atom("mvhd", zeros(100)) + DefaultTrak() + Udta(Text("\251nam", "Song")));
+    const std::string audio(8000, '\x21');
+    const std::string mdat = Atom("mdat", audio);
+    const std::string mdat64 = BE32(1) + "mdat" + BE64(16 + audio.size()) + audio;
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::int64_t mdatAt;
+    };
+    const std::vector<Case> cases = {
+        {"ffmpeg: mdat before moov", ftyp + mdat + moov, std::int64_t(ftyp.size())},
+        {"free and wide before mdat", ftyp + Atom("free", zeros(8)) + Atom("wide", "") + mdat + moov,
+         std::int64_t(ftyp.size() + 16 + 8)},
+        {"skip and uuid between", ftyp + moov + Atom("skip", zeros(30)) + Atom("uuid", zeros(16)) + mdat,
+         std::int64_t(ftyp.size() + moov.size() + 38 + 24)},
+        {"64-bit mdat before moov", ftyp + mdat64 + moov, std::int64_t(ftyp.size())},
+        {"mdat to the end of the file", ftyp + moov + BE32(0) + "mdat" + audio,
+         std::int64_t(ftyp.size() + moov.size())},
+        {"data behind both", ftyp + moov + mdat + "not an atom", std::int64_t(ftyp.size() + moov.size())},
+        {"mdat cut short", ftyp + moov + Atom("mdat", audio + audio).substr(0, 100),
+         std::int64_t(ftyp.size() + moov.size())},
+    };
+    for (const auto& c : cases) {
+        TM4AFile f;
+        EXPECT_EQ(Read(f, c.bytes), FileErr_None) << c.name;
+        EXPECT_TRUE(f.Valid()) << c.name;
+        EXPECT_EQ(f.Title(), "Song") << c.name;
+        EXPECT_EQ(f.Duration(), 100) << c.name;
+        EXPECT_EQ(f.Samplerate(), 44100) << c.name;
+        EXPECT_EQ(f.BytesBeforeMDAT(), c.mdatAt) << c.name;
+    }
+}
+
+TEST(M4AFile, BitrateLeavesOutTheIndexBehindTheAudio)
+{
+    // The chunk offset points at the first audio byte; a large index (cover art) after mdat is not audio.
+    const std::string ftyp = Atom("ftyp", "M4A " + BE32(0));
+    const std::string mdat = Atom("mdat", std::string(10000, '\x21'));
+    const auto audioStart = std::uint32_t(ftyp.size() + 8);
+    const std::string moov = Atom("moov", Trak(Mdhd(44100, 44100 * 100), Stsd(2, 44100), Stco(audioStart)) +
+                                              Udta(Atom("covr", Data(13, std::string(50000, '\xFF')))));
+    TM4AFile f;
+    ASSERT_EQ(Read(f, ftyp + mdat + moov), FileErr_None);
+    EXPECT_EQ(f.Bitrate(), 800); // 10000 bytes in 100 s
+}
+
+// Audiobooks and podcasts add chapter and text tracks, videos put the picture track first: the first
+// sound track gives the audio values.
+TEST(M4AFile, FirstSoundTrackIsRead)
+{
+    const std::string chapters = Trak(Mdhd(1000, 1000 * 4000), Stsd(0, 0), Stco(0), "text");
+    const std::string video = Trak(Mdhd(90000, 90000 * 30), Stsd(0, 0), Stco(0), "vide");
+    const std::string sound = Trak(Mdhd(48000, 48000 * 200), Stsd(1, 48000), Stco(0), "soun");
+    const std::string second = Trak(Mdhd(22050, 22050 * 50), Stsd(2, 22050), Stco(0), "soun");
+    const std::string other = Trak(Mdhd(22050, 22050 * 50), Stsd(2, 22050), Stco(0), "xxxx");
+    struct Case
+    {
+        const char* name;
+        std::string traks;
+        int duration, rate, channels;
+    };
+    const std::vector<Case> cases = {
+        {"chapter track first", chapters + sound, 200, 48000, 1},
+        {"chapter track after", sound + chapters, 200, 48000, 1},
+        {"video first", video + sound + chapters, 200, 48000, 1},
+        {"two sound tracks", sound + second, 200, 48000, 1},
+        {"no sound track", other + chapters, 50, 22050, 2},
+    };
+    for (const auto& c : cases) {
+        TM4AFile f;
+        ASSERT_EQ(Read(f, M4a(c.traks + Udta(Text("\251nam", "Book")))), FileErr_None) << c.name;
+        EXPECT_EQ(f.Duration(), c.duration) << c.name;
+        EXPECT_EQ(f.Samplerate(), c.rate) << c.name;
+        EXPECT_EQ(f.Channels(), c.channels) << c.name;
+        EXPECT_EQ(f.Title(), "Book") << c.name;
+        ASSERT_NE(f.Moov()->fTrakAtom, nullptr) << c.name;
+        EXPECT_EQ(f.Moov()->fTrakAtom->fDuration, c.duration) << c.name;
+    }
+}
+
+TEST(M4AFile, EmptyUdtaChildIsSkipped)
+{
+    // Some taggers leave an empty (8-byte) atom in udta, before or after the metadata.
+    const std::string meta =
+        Atom("meta", zeros(4) + Atom("hdlr", zeros(25)) + Atom("ilst", Text("\251ART", "Anna")));
+    for (const std::string& udta :
+         {Atom("udta", Atom("XTRA", "") + meta), Atom("udta", meta + Atom("name", "")),
+          Atom("udta", Atom("meta", "") + meta)}) {
+        TM4AFile f;
+        ASSERT_EQ(Read(f, M4a(DefaultTrak() + udta)), FileErr_None);
+        EXPECT_TRUE(f.Valid());
+        EXPECT_EQ(f.Artist(), "Anna");
+        EXPECT_EQ(f.Duration(), 100);
     }
 }
 

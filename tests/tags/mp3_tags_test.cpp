@@ -171,6 +171,37 @@ TEST(ID3v2Test, GenreReferences)
     }
 }
 
+TEST(ID3v2Test, BareGenreNumbers)
+{
+    // ID3v2.4 lets a genre be its bare number; taggers know the numbers up to 191.
+    const std::pair<const char*, const char*> cases[] = {
+        {"12", "Other"},
+        {"35", "House"},
+        {"0", "Blues"},
+        {"147", "Synthpop"},
+        {"148", "Abstract"},
+        {"150", "Baroque"},
+        {"185", "Neue Deutsche Welle"},
+        {"191", "Psybient"},
+        {"192", "192"},
+        {"255", "255"},
+        {"1990", "1990"},
+        {"12a", "12a"},
+        {"-1", "-1"},
+        {"007", "Hip-Hop"},
+        {"Rock", "Rock"},
+        {"(35)", "House"},
+        {"(150)", "(150)"},
+    };
+    for (const int version : {3, 4}) {
+        for (const auto& [text, genre] : cases) {
+            TID3v2Tag tag;
+            ASSERT_EQ(ReadV2(Tag(version, Frame(version, "TCON", Text(text))), tag), MP3ERR_None);
+            EXPECT_EQ(tag.Genre(), genre) << text << " in version " << version;
+        }
+    }
+}
+
 TEST(ID3v2Test, YearOfVersion4IsTheWholeRecordingTime)
 {
     TMP3File mp3;
