@@ -1,5 +1,6 @@
 // Entry point of the main program: single instance, start picture, main window, hand-over watcher.
 #include "main_window.h"
+#include "mpris/mpris_service.h"
 #include "program_core.h"
 #include "program_formats.h"
 #include "registry_settings.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
         platform::ProgramInstance instance;
         instance.start(window.windowTitle());
         window.AttachInstance(&instance);
+        window.MediaControls()->Register();
 
         app::TWatchRegistrySettings watcher(
             platform::RegistryStore::hiveFile(platform::RegistryHive::CurrentUser), app::kHandOverKey);

@@ -9,6 +9,7 @@
 #include "layout.h"
 #include "list_selector.h"
 #include "menus/main_menus.h"
+#include "mpris/mpris_service.h"
 #include "platform/program_instance.h"
 #include "program_core.h"
 #include "screen_reader_notice.h"
@@ -156,6 +157,7 @@ TForm1_SNV::~TForm1_SNV()
     delete FLibrary;
     delete FPlaylistFiles;
     delete FPlayback;
+    delete FMpris;
     delete FMenus;
 }
 
@@ -191,6 +193,19 @@ void TForm1_SNV::ConnectCore()
         ApplyMenuStates();
     });
     core.WatchVolumes();
+
+    TMprisWindow media;
+    media.ApplyMenuStates = [this] { ApplyMenuStates(); };
+    media.State = [this] { return CurrentState(); };
+    media.Raise = [this] { ProgramSetFocus(); };
+    // Queued, as message 1124: the close query may ask, and the caller must not wait for it.
+    media.Quit = [this] { QMetaObject::invokeMethod(this, &TForm1_SNV::ProgramClose, Qt::QueuedConnection); };
+    media.Volume = [this] { return Tb_Playlist->value(); };
+    media.SetVolume = [this](int value) { Tb_Playlist->setValue(value); };
+    FMpris = new TMprisService(core, *FMenus, std::move(media), this);
+    connect(this, &TForm1_SNV::VolumeChanged, FMpris, [this](int path) {
+        if (path == 1) FMpris->Refresh();
+    });
 
     TCloseActions close;
     close.SavePlaylist = [this] { return FPlaylistFiles->PlaylistSpeichern(); };

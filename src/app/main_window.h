@@ -50,6 +50,7 @@ class TKeyboardModel;
 class TLibraryCommands;
 class TListSelector;
 class TMainMenus;
+class TMprisService;
 class TPlaybackCommands;
 class TPlaylistFileCommands;
 class TProgramCore;
@@ -102,6 +103,8 @@ public:
     TPlaylistFileCommands* PlaylistFiles() const { return FPlaylistFiles; }
     TLibraryCommands* Library() const { return FLibrary; }
     TSettingsCommands* SettingsCommands() const { return FSettingsCommands; }
+    // The desktop's media controls on the session bus (null without a core).
+    TMprisService* MediaControls() const { return FMpris; }
     TWindowDialogs Dialogs;
 
     // The settings file: read once at start (also loads the last playlist and, if so set, the
@@ -243,6 +246,7 @@ private:
     TPlaylistFileCommands* FPlaylistFiles = nullptr;
     TLibraryCommands* FLibrary = nullptr;
     TSettingsCommands* FSettingsCommands = nullptr;
+    TMprisService* FMpris = nullptr;
 
     QString FProgramFolder;
     QString FPlaylistFilename;

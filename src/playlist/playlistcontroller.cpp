@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 #include <mutex>
 
 namespace sonavo::playlist {
@@ -171,6 +173,13 @@ void TPlaylistController::Forward()
 {
     TChangedAfter changed(*this);
     FPlaylist.SetPlayingTime(FPlaylist.PlayingTime() + 3.0);
+    emit TitleRefresh();
+}
+
+void TPlaylistController::SeekTo(double seconds)
+{
+    TChangedAfter changed(*this);
+    FPlaylist.SetPlayingTime(std::max(0.0, seconds));
     emit TitleRefresh();
 }
 

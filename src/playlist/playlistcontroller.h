@@ -70,6 +70,8 @@ public:
     void Previous();
     void Forward(); // +3 s
     void Rewind();  // -3 s
+    // Moves the playing title to `seconds` (clamped by the player), as winding does.
+    void SeekTo(double seconds);
     TPlaybackState PlaybackState() const;
     TPlaybackCommandStates CommandStates() const { return PlaybackCommandStates(PlaybackState()); }
 
