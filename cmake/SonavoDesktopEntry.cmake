@@ -16,6 +16,6 @@ foreach(v SONAVO_DESKTOP_TRYEXEC SONAVO_DESKTOP_ICON)
   string(REPLACE "\\" "\\\\" ${v} "${${v}}")
 endforeach()
 # Made in the build tree and installed from there, so that it is listed with the installed files.
-set(made "${CMAKE_CURRENT_BINARY_DIR}/desktop-entry/sonavo.desktop")
+set(made "${SONAVO_DESKTOP_MADE}")
 configure_file("${SONAVO_DESKTOP_TEMPLATE}" "${made}" @ONLY)
 file(INSTALL DESTINATION "${folder}" TYPE FILE FILES "${made}")

@@ -13,5 +13,6 @@ endforeach()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION . USE_SOURCE_PERMISSIONS
         PATTERN CMakeLists.txt EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/sonavo.svg DESTINATION .)
-install(CODE "set(SONAVO_DESKTOP_TEMPLATE \"${PROJECT_SOURCE_DIR}/packaging/sonavo.desktop.in\")")
+install(CODE "set(SONAVO_DESKTOP_TEMPLATE \"${PROJECT_SOURCE_DIR}/packaging/sonavo.desktop.in\")
+set(SONAVO_DESKTOP_MADE \"${CMAKE_BINARY_DIR}/desktop-entry/sonavo.desktop\")")
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/SonavoDesktopEntry.cmake)

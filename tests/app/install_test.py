@@ -84,10 +84,13 @@ def start_and_look(argv, prefix):
         process.wait(timeout=20)
 
 
+sources_before = sorted(os.listdir(source))
 with tempfile.TemporaryDirectory() as tmp:
     prefix = os.path.join(tmp, "Programme mit Leerzeichen", "sonavo")
     result = run_install("--no-build", "--user", prefix)
     check(result.returncode == 0, f"install failed: {result.stdout}{result.stderr}")
+    # What the install makes on the way lands in the build folder, never in the sources.
+    check(sorted(os.listdir(source)) == sources_before, f"the install wrote into {source}")
 
     # One folder with the program, every data file, the icon and the desktop entry.
     for rel in ["sonavo", "sonavo.svg", "sonavo.desktop", "Sonavo-Hilfe.txt", "Kurztasten.txt", "History.txt",
