@@ -1,5 +1,7 @@
 #pragma once
 // The "Programm-Info" box text and the maker's addresses opened from the help menu.
+#include "settings/settings_file.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -20,10 +22,11 @@ TProgramInfo CurrentProgramInfo();
 // The box text, lines separated by '\n'; the version and "Ein blindenfreundliches DJ-Programm." first.
 QString ProgrammInfoText(const TProgramInfo& info);
 
-// The addresses of the help menu, kept as settings; the defaults are used for unusable values.
-inline constexpr const char* kDefaultHomepage = "https://sonavo.example/";
-inline constexpr const char* kDefaultMailAddress = "kontakt@sonavo.example";
-inline constexpr const char* kDefaultSpendenPage = "https://sonavo.example/spenden/";
+// The addresses of the help menu, kept in the settings ([Hilfe] Homepage, Mail, Spenden); the
+// defaults are used for unusable values.
+using settings::kDefaultHomepage;
+using settings::kDefaultMailAddress;
+using settings::kDefaultSpendenPage;
 
 struct THelpAddresses
 {
