@@ -25,6 +25,7 @@ const QString RandomForm = QStringLiteral("RandomForm");
 const QString SearchForm = QStringLiteral("SearchForm");
 const QString PlaylistCopyForm = QStringLiteral("PlaylistCopyForm");
 const QString Radio = QStringLiteral("Radio");
+const QString Hilfe = QStringLiteral("Hilfe");
 
 // Whole numbers toward zero, kept inside the integer range (NaN gives 0).
 int truncated(double value)
@@ -220,6 +221,14 @@ void TSettingsFile::LoadIni(const IniFile& ini, bool AllesLaden, const TPlaylist
     v.RadioDirectoryHost = host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) && host.size() > 8
                                ? host
                                : d.RadioDirectoryHost;
+
+    const auto address = [&ini](const char* key, const QString& fallback) {
+        const QString text = ini.readString(Hilfe, QString::fromLatin1(key), fallback).trimmed();
+        return text.isEmpty() ? fallback : text;
+    };
+    v.Homepage = address("Homepage", d.Homepage);
+    v.Mail = address("Mail", d.Mail);
+    v.Spenden = address("Spenden", d.Spenden);
 }
 
 bool TSettingsFile::SaveIni(QString* error)
@@ -291,6 +300,9 @@ void TSettingsFile::WriteTo(IniFile& ini) const
     ini.writeBool(PlaylistCopyForm, QStringLiteral("CreateM3u"), c.CreateM3u);
     ini.writeBool(PlaylistCopyForm, QStringLiteral("CloseWindow"), c.CloseWindow);
     ini.writeString(Radio, QStringLiteral("DirectoryHost"), v.RadioDirectoryHost);
+    ini.writeString(Hilfe, QStringLiteral("Homepage"), v.Homepage);
+    ini.writeString(Hilfe, QStringLiteral("Mail"), v.Mail);
+    ini.writeString(Hilfe, QStringLiteral("Spenden"), v.Spenden);
 }
 
 bool TSettingsFile::StandardeinstellungenWiederherstellen(QString* error)

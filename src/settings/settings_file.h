@@ -43,6 +43,11 @@ struct TSettingsEnvironment
 // The public station directory used until the user names another.
 inline constexpr const char* kDefaultRadioDirectoryHost = "https://all.api.radio-browser.info";
 
+// The maker's addresses that the help menu opens (the window checks them before it opens one).
+inline constexpr const char* kDefaultHomepage = "https://sonavo.example/";
+inline constexpr const char* kDefaultMailAddress = "kontakt@sonavo.example";
+inline constexpr const char* kDefaultSpendenPage = "https://sonavo.example/spenden/";
+
 // Every key of the file (the history sections are the two lists of TSettingsFile).
 struct TSettingsValues
 {
@@ -96,6 +101,11 @@ struct TSettingsValues
 
     // [Radio]: the station directory the station list is checked against (HTTPS only).
     QString RadioDirectoryHost = QString::fromLatin1(kDefaultRadioDirectoryHost);
+
+    // [Hilfe]: home page, mail address and donation page of the help menu.
+    QString Homepage = QString::fromLatin1(kDefaultHomepage);
+    QString Mail = QString::fromLatin1(kDefaultMailAddress);
+    QString Spenden = QString::fromLatin1(kDefaultSpendenPage);
 
     bool FontItalic() const { return FontStyle > 0 && (FontStyle & 1) != 0; }
     bool FontBold() const { return FontStyle > 0 && (FontStyle & 2) != 0; }

@@ -108,6 +108,12 @@ TEST_F(SettingsFile, StoredFilesAndTheValuesTheyLoad)
          [](TSettingsValues& v) { v.RadioDirectoryHost = "https://de1.api.radio-browser.info"; }},
         {"a station directory without TLS is not taken",
          ansi(lines({"[Radio]", "DirectoryHost=http://evil.example"})), [](TSettingsValues&) {}},
+        {"the help menu's addresses",
+         ansi(lines({"[Hilfe]", "Homepage= https://dj.example.org/ ", "Mail=dj@example.org", "Spenden="})),
+         [](TSettingsValues& v) {
+             v.Homepage = "https://dj.example.org/";
+             v.Mail = "dj@example.org";
+         }},
         {"maximised", ansi(lines({"[MainForm]", "WindowState=2"})),
          [](TSettingsValues& v) { v.WindowState = 2; }},
         {"font style 3: bold italic",
@@ -323,6 +329,9 @@ TEST_F(SettingsFile, SaveWritesEveryKeyInOrderAndLoadsBack)
     v.SearchSettings = {"Sommer", "", "Wind", "", 1987, true};
     v.CopyExSettings = {"/media/STICK/", rp_Playlist, true, false, true};
     v.RadioDirectoryHost = "https://de1.api.radio-browser.info";
+    v.Homepage = "https://dj.example.org/";
+    v.Mail = "dj@example.org";
+    v.Spenden = "https://dj.example.org/spenden/";
     s.MB_History.AddString("/b2.mbk");
     s.MB_History.AddString("/b1.mbk");
     s.PL_History.AddString(path("Meine Liste.m3u"));
@@ -367,10 +376,26 @@ TEST_F(SettingsFile, SaveWritesEveryKeyInOrderAndLoadsBack)
         "BibFilename=" + d + "Bib.mbk\r\nInitialDialogFolder=" + d + "Musik/\r\n\r\n" +
         lines({"[HistoryMedienBib]", "History1=/b1.mbk", "History2=/b2.mbk", "", "[HistoryPlaylist]"}) +
         "History1=" + d + "Meine Liste.m3u\r\n\r\n" +
-        lines({"[RandomForm]", "Settings=20 1 0 90 300 1980 1999", "", "[SearchForm]",
-               "Settings=Sommer |  | Wind |  | 1987 | 1", "", "[PlaylistCopyForm]",
-               "DestinationDirectory=/media/STICK/", "ReplacePattern=2", "SpaceReplace=1", "CreateM3u=0",
-               "CloseWindow=1", "", "[Radio]", "DirectoryHost=https://de1.api.radio-browser.info"});
+        lines({"[RandomForm]",
+               "Settings=20 1 0 90 300 1980 1999",
+               "",
+               "[SearchForm]",
+               "Settings=Sommer |  | Wind |  | 1987 | 1",
+               "",
+               "[PlaylistCopyForm]",
+               "DestinationDirectory=/media/STICK/",
+               "ReplacePattern=2",
+               "SpaceReplace=1",
+               "CreateM3u=0",
+               "CloseWindow=1",
+               "",
+               "[Radio]",
+               "DirectoryHost=https://de1.api.radio-browser.info",
+               "",
+               "[Hilfe]",
+               "Homepage=https://dj.example.org/",
+               "Mail=dj@example.org",
+               "Spenden=https://dj.example.org/spenden/"});
     EXPECT_EQ(QString::fromUtf8(readFile(ini())), QString::fromUtf8(utf8Bom(expected)));
     EXPECT_EQ(readFile(ini()), utf8Bom(expected));
 
