@@ -1,5 +1,6 @@
 #include "main_window.h"
 
+#include "commands/help_commands.h"
 #include "commands/library_commands.h"
 #include "commands/playback_commands.h"
 #include "commands/playlist_file_commands.h"
@@ -102,6 +103,7 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
         });
     CreateKeyboardModel();
     ConnectWindowCommands();
+    FHelp = new THelpCommands(FCore, *FMenus, *this, this);
     if (FCore) ConnectCore();
 
     TimerLblTitel.setObjectName(QStringLiteral("TimerLblTitel"));
@@ -158,6 +160,7 @@ TForm1_SNV::~TForm1_SNV()
     delete FPlaylistFiles;
     delete FPlayback;
     delete FMpris;
+    delete FHelp;
     delete FMenus;
 }
 
@@ -734,6 +737,7 @@ void TForm1_SNV::SchriftartZuweisen()
         b->setFont(f);
     }
     SchalterEinrichten();
+    if (FHelp) FHelp->ApplyLook();
 }
 
 void TForm1_SNV::SchalterEinrichten()

@@ -54,6 +54,7 @@ class TMprisService;
 class TPlaybackCommands;
 class TPlaylistFileCommands;
 class TProgramCore;
+class THelpCommands;
 class TSettingsCommands;
 class TSplashScreenForm;
 
@@ -103,6 +104,7 @@ public:
     TPlaylistFileCommands* PlaylistFiles() const { return FPlaylistFiles; }
     TLibraryCommands* Library() const { return FLibrary; }
     TSettingsCommands* SettingsCommands() const { return FSettingsCommands; }
+    THelpCommands* Help() const { return FHelp; }
     // The desktop's media controls on the session bus (null without a core).
     TMprisService* MediaControls() const { return FMpris; }
     TWindowDialogs Dialogs;
@@ -144,6 +146,8 @@ public:
     int HintergrundNr() const override { return FHintergrundNr; }
     void SetHintergrundNr(int value);
     QColor HintergrundFarbe() const;
+    QColor TextColor() const override { return ProgramFontColor(); }
+    QColor BackgroundColor() const override { return HintergrundFarbe(); }
     void SetLook(const QFont& font, int storedFontColor, int hintergrundNr) override;
 
     // Window behaviour
@@ -247,6 +251,7 @@ private:
     TLibraryCommands* FLibrary = nullptr;
     TSettingsCommands* FSettingsCommands = nullptr;
     TMprisService* FMpris = nullptr;
+    THelpCommands* FHelp = nullptr;
 
     QString FProgramFolder;
     QString FPlaylistFilename;

@@ -205,7 +205,7 @@ TEST_F(HelpMenu, ItemsFollowTheFilesInTheProgramFolder)
         {"History.txt", "MM_H_Aenderungen"},
     };
     const char* items[] = {"MM_H_Hilfe", "MM_H_Kurztasten", "MM_H_Aenderungen"};
-    emit Window->MM_Hilfe->aboutToShow();
+    emit Window->Menus().MM_Hilfe->aboutToShow();
     for (const char* item : items)
         EXPECT_TRUE(Action(item)->isEnabled()) << item;
     EXPECT_FALSE(Action("MM_H_Aktualisierung")->isVisible()); // no updater beside the program
@@ -215,7 +215,7 @@ TEST_F(HelpMenu, ItemsFollowTheFilesInTheProgramFolder)
     for (const TCase& c : cases) {
         const QString path = Folder.filePath(QString::fromLatin1(c.Missing));
         ASSERT_TRUE(QFile::rename(path, path + QStringLiteral(".weg")));
-        emit Window->MM_Hilfe->aboutToShow();
+        emit Window->Menus().MM_Hilfe->aboutToShow();
         for (const char* item : items)
             EXPECT_EQ(Action(item)->isEnabled(), qstrcmp(item, c.Item) != 0) << c.Missing << " " << item;
         ASSERT_TRUE(QFile::rename(path + QStringLiteral(".weg"), path));
@@ -223,7 +223,7 @@ TEST_F(HelpMenu, ItemsFollowTheFilesInTheProgramFolder)
     QFile updater(Folder.filePath(QStringLiteral("Renovo")));
     ASSERT_TRUE(updater.open(QIODevice::WriteOnly));
     updater.close();
-    emit Window->MM_Hilfe->aboutToShow();
+    emit Window->Menus().MM_Hilfe->aboutToShow();
     EXPECT_TRUE(Action("MM_H_Aktualisierung")->isVisible());
 }
 

@@ -2,6 +2,7 @@
 // What a command group may ask of the main window: the selectors and their selection, the dialogs
 // and message boxes, the focus, and the refreshes of what the screen reader reads. The window
 // implements it; command groups never reach into its controls otherwise.
+#include <QColor>
 #include <QFont>
 #include <QMessageBox>
 #include <QString>
@@ -74,6 +75,8 @@ public:
     // Font, its stored colour and background scheme at once (one relayout).
     virtual void SetLook(const QFont& font, int storedFontColor, int hintergrundNr) = 0;
     virtual int HintergrundNr() const = 0;
+    virtual QColor TextColor() const = 0;       // the program font's colour
+    virtual QColor BackgroundColor() const = 0; // of the background scheme
     virtual int Volume(int path) const = 0; // 1 playlist, 2 headset track bar
     virtual void SetVolume(int path, int value) = 0;
     virtual bool MicrophoneChecked() const = 0;
