@@ -348,6 +348,12 @@ void TRadiosenderThread::WaitFor()
     FDone.wait(lock, [this] { return FFinished.load(); });
 }
 
+bool TRadiosenderThread::WaitFor(std::chrono::milliseconds ALimit)
+{
+    std::unique_lock lock(FDoneMutex);
+    return FDone.wait_for(lock, ALimit, [this] { return FFinished.load(); });
+}
+
 int TRadiosenderThread::Count()
 {
     WaitFor();
