@@ -107,7 +107,7 @@ QStringList FilesFromUriList(const QString& AText, const QString& AMask)
     for (QString line : lines) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
-        const QUrl url(line, QUrl::StrictMode);
+        const QUrl url(line, QUrl::TolerantMode);
         if (!url.isValid() || !url.isLocalFile()) continue;
         const QString path = url.toLocalFile();
         const QFileInfo info(path);
@@ -245,8 +245,11 @@ TRepairResult Aktualisieren(TPlaylist& APlaylist, const TMedienBib& ABib)
     // The volume roots play the part of drive letters: L the library's, A the present ones, P the
     // present ones the library knows. Candidates: P, then the library's roots that are absent.
     QStringList libraryRoots;
-    for (const sonavo::library::TDrive& d : ABib.GetUsedDrivesList())
+    QStringList formerRoots; // where re-attached drives were mounted before: old entries still name them
+    for (const sonavo::library::TDrive& d : ABib.GetUsedDrivesList()) {
         if (!d.Drive.isEmpty() && !libraryRoots.contains(d.Drive)) libraryRoots.append(d.Drive);
+        if (!d.OldChar.isEmpty() && d.OldChar != d.Drive) formerRoots.append(d.OldChar);
+    }
     QStringList presentRoots;
     for (const sonavo::library::TVolumeInfo& v : sonavo::library::VolumeSource().Volumes())
         if (!v.Root.isEmpty() && !presentRoots.contains(v.Root)) presentRoots.append(v.Root);
@@ -257,7 +260,7 @@ TRepairResult Aktualisieren(TPlaylist& APlaylist, const TMedienBib& ABib)
     for (const QString& root : libraryRoots)
         if (!present.contains(root)) candidates.append(root);
     QStringList allRoots = presentRoots;
-    for (const QString& root : libraryRoots)
+    for (const QString& root : libraryRoots + formerRoots)
         if (!allRoots.contains(root)) allRoots.append(root);
 
     std::lock_guard lock(TMedienBib::CSMedienBib);

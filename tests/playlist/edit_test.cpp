@@ -154,6 +154,7 @@ TEST(PlaylistEdit, ClipboardUriListGivesExistingPlayableFilesOnly)
     QTemporaryDir dir;
     const QString song = touch(dir.filePath("Grüße aus #1.mp3"));
     const QString other = touch(dir.filePath("b.wav"));
+    const QString blanks = touch(dir.filePath("Mit Leer zeichen.mp3"));
     touch(dir.filePath("readme.txt"));
     QDir().mkpath(dir.filePath("folder.mp3"));
     const QString songUri = QString::fromUtf8(QUrl::fromLocalFile(song).toEncoded());
@@ -170,6 +171,7 @@ TEST(PlaylistEdit, ClipboardUriListGivesExistingPlayableFilesOnly)
         {"file manager copy header", "copy\n" + songUri, {song}},
         {"plain text", "Hallo Welt", {}},
         {"a bare path is no URI", song, {}},
+        {"unencoded blanks", "file://" + blanks, {blanks}},
         {"web address", "https://example.org/a.mp3", {}},
         {"text file", QString::fromUtf8(QUrl::fromLocalFile(dir.filePath("readme.txt")).toEncoded()), {}},
         {"folder", QString::fromUtf8(QUrl::fromLocalFile(dir.filePath("folder.mp3")).toEncoded()), {}},
@@ -425,6 +427,24 @@ TEST_F(RepairTest, EntriesAreFoundUnderTheOtherRoots)
 
     TPlaylist empty(nullptr);
     EXPECT_EQ(Aktualisieren(empty, bib).Missing, 0);
+}
+
+TEST_F(RepairTest, EntriesFollowAStickMountedUnderAnotherName)
+{
+    // The stick comes back under another mount root; the library moves its entries there, and the
+    // playlist's entries under the old root are repaired from them.
+    const QString d = root + "c1/";
+    touch(d + "z.mp3");
+    volumes.add(d, 3);
+    ASSERT_EQ(bib.NewConnectedDrive(), sonavo::library::TDriveCheck::Changed);
+    ASSERT_NE(bib.GetAudioFileWithFilename(d + "z.mp3"), nullptr);
+    TPlaylist pl(nullptr);
+    pl.Add(record(c + "z.mp3", "old z"));
+    const TRepairResult r = Aktualisieren(pl, bib);
+    EXPECT_EQ(r.Updated, 1);
+    EXPECT_EQ(r.Missing, 0);
+    EXPECT_EQ(pl.Playlist(0)->Pfad(), d + "z.mp3");
+    EXPECT_EQ(pl.Playlist(0)->Titel(), "Z on c");
 }
 
 TEST_F(RepairTest, CleanupRemovesMissingFilesTheLibraryDoesNotKnow)
