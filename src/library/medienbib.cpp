@@ -537,6 +537,51 @@ void TMedienBib::RebuildArtistList(const QString& Pfad)
     Send(WM_MEDIENBIB, 8, position);
 }
 
+bool TMedienBib::ChangeEigenschaften(int& Index, const QString& Pfad, const QString& Artist,
+                                     const QString& Titel, const QString& Album, const QString& Jahr)
+{
+    if (UpdateStatus() != 0) return false;
+    TAudioFile* entry = nullptr;
+    int oldPosition = -1;
+    {
+        std::lock_guard lock(CSMedienBib);
+        if (Index < -1 || Index >= int(Mp3ListeArtistSort.size())) return false;
+        const QString path = Index == -1 ? Pfad : Mp3ListeArtistSort[size_t(Index)]->Pfad();
+        entry = GetAudioFileWithFilename(path);
+        if (!entry) return false;
+        if (entry->Artist() == Artist && entry->Titel() == Titel && entry->Album() == Album &&
+            entry->Year() == Jahr)
+            return false;
+        SetChanged(true);
+        entry->SetArtist(Artist);
+        entry->SetTitel(Titel);
+        entry->SetAlbum(Album);
+        entry->SetYear(Jahr);
+        entry->UpdateAudioDataString();
+        const auto it = std::find(Mp3ListeArtistSort.begin(), Mp3ListeArtistSort.end(), entry);
+        if (it != Mp3ListeArtistSort.end()) oldPosition = int(it - Mp3ListeArtistSort.begin());
+    }
+    if (Index == -1) {
+        Index = oldPosition;
+        Send(WM_MEDIENBIB, 9, Index);
+    }
+    std::lock_guard lock(CSMedienBib);
+    // Only the edited entry left its place: it moves to where the display order puts it now.
+    if (oldPosition >= 0) {
+        Mp3ListeArtistSort.erase(Mp3ListeArtistSort.begin() + oldPosition);
+        if (oldPosition < AlleArtists.size()) AlleArtists.removeAt(oldPosition);
+    }
+    const DisplayLess less;
+    const auto at = std::upper_bound(Mp3ListeArtistSort.begin(), Mp3ListeArtistSort.end(), entry, less);
+    Index = int(at - Mp3ListeArtistSort.begin());
+    Mp3ListeArtistSort.insert(at, entry);
+    if (AlleArtists.size() + 1 == qsizetype(Mp3ListeArtistSort.size()))
+        AlleArtists.insert(Index, entry->AudioDataString());
+    else
+        AlleArtists = displayLines(Mp3ListeArtistSort, QString(), nullptr);
+    return true;
+}
+
 void TMedienBib::NewFilesUpdate(bool NewBib)
 {
     SetChangeAfterUpdate(!NewBib);

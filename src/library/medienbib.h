@@ -94,6 +94,12 @@ public:
     // Removes the entry at display position Index; Audiofile is the entry standing there.
     void DeleteAudiofile(int Index, TAudioFile* Audiofile);
     void RebuildArtistList(const QString& Pfad);
+    // Corrects the texts of one entry (the audio file is not written). Index is a display position,
+    // or -1 to address the entry by Pfad (the window then gets WM_MEDIENBIB (9, old position) to
+    // delete its line). False when no job may be disturbed, the entry is unknown or nothing differs
+    // (exact comparison); on success Index is the entry's new display position.
+    bool ChangeEigenschaften(int& Index, const QString& Pfad, const QString& Artist, const QString& Titel,
+                             const QString& Album, const QString& Jahr);
 
     // Pending entries (owned until merged); filled on the main thread while no job runs.
     void AddToUpdateList(TAudioFile* aAudioFile) { UpdateList.push_back(aAudioFile); }

@@ -65,7 +65,16 @@ void TPlaylist::StartRadiosender(const QString& ARadiosenderFilename, const TRad
 {
     FRadiosender = std::make_unique<TRadiosenderThread>(ARadiosenderFilename, AOptions);
     TRadiosenderThread* radio = FRadiosender.get();
-    FStationNameLookup = [radio](const QString& AUrl) { return radio->FindNameFromUrl(AUrl); };
+    // Loading waits for the worker once, up to the limit; while it is still busy after that, station
+    // URLs keep the unknown name instead of holding the window for every one of them.
+    auto gaveUp = std::make_shared<std::atomic<bool>>(false);
+    FStationNameLookup = [radio, gaveUp](const QString& AUrl) {
+        if (!radio->Finished() && (gaveUp->load() || !radio->WaitFor(kRadiosenderWaitLimit))) {
+            gaveUp->store(true);
+            return QStringLiteral("x-x");
+        }
+        return radio->FindNameFromUrl(AUrl);
+    };
 }
 
 bool TPlaylist::InitAndSetPlayer(uint32_t AMainDevice, uint32_t AHeadsetDevice, uint32_t AMicrophoneDevice,

@@ -112,6 +112,10 @@ public:
     void Clear();
     bool ChangeEigenschaften(int Index, const QString& Artist, const QString& Titel, const QString& Album,
                              const QString& Jahr);
+    // The entry takes the source's data (duration sum follows); the playlist becomes changed.
+    void AssignEntry(int Index, const TAudioFile& ASource);
+    // The entry gets another path, keeping its texts.
+    void SetEntryPfad(int Index, const QString& APfad);
     // 1 folder+file name, 2 artist+title, 3 title+artist, 4 shuffle.
     void SortListe(int Modus);
 

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -285,7 +286,15 @@ QStringList ReadStationFile(const QString& AFilename)
     if (!QFileInfo(AFilename).isFile()) return {QString::fromUtf8(kDefaultStationLine)};
     QFile file(AFilename);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    return SplitLines(DecodeText(file.readAll()));
+    const QByteArray bytes = file.readAll();
+    // Editors here save UTF-8 without a byte-order mark; such a file is valid UTF-8, while
+    // Windows-1252 umlauts almost never are.
+    if (!bytes.startsWith("\xEF\xBB\xBF") && !bytes.startsWith("\xFF\xFE") && !bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8(bytes);
+        if (!utf8.hasError()) return SplitLines(text);
+    }
+    return SplitLines(DecodeText(bytes));
 }
 
 std::unique_ptr<sonavo::library::TAudioFile> StationRecord(const TSender& ASender)
@@ -346,6 +355,12 @@ void TRadiosenderThread::WaitFor()
 {
     std::unique_lock lock(FDoneMutex);
     FDone.wait(lock, [this] { return FFinished.load(); });
+}
+
+bool TRadiosenderThread::WaitFor(std::chrono::milliseconds ALimit)
+{
+    std::unique_lock lock(FDoneMutex);
+    return FDone.wait_for(lock, ALimit, [this] { return FFinished.load(); });
 }
 
 int TRadiosenderThread::Count()

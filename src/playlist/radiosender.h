@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,10 @@ struct TSender
     QString Url;
     bool operator==(const TSender&) const = default;
 };
+
+// How long the window waits for the station worker (context menu, station names while loading) before
+// it goes on without stations: a slow directory never holds the window longer.
+inline constexpr std::chrono::milliseconds kRadiosenderWaitLimit{3000};
 
 // The public radio directory used when the setting is empty.
 inline constexpr const char* kDefaultRadioDirectoryHost = "https://all.api.radio-browser.info";
@@ -81,6 +86,8 @@ public:
 
     void Terminate() { FTerminated.store(true); }
     void WaitFor();
+    // Waits at most ALimit; whether the thread has ended.
+    bool WaitFor(std::chrono::milliseconds ALimit);
     bool Finished() const { return FFinished.load(); }
 
     // Readers wait for the thread to end before they read.

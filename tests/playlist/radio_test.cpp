@@ -239,6 +239,63 @@ TEST_F(Radio, TerminationEndsAWaitingDownload)
     t.reset();
 }
 
+TEST_F(Radio, ReadersGiveUpAfterTheWaitLimit)
+{
+    // A directory that never answers: loading a playlist names its stations "x-x" after the limit
+    // instead of waiting for the whole download, and ending the playlist ends the worker.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    auto o = server().options(QStringLiteral("https://127.0.0.1:%1").arg(silent.serverPort()));
+    o.TimeoutMs = 600000;
+    o.ConnectTimeoutMs = 600000;
+    const QString plain =
+        writeFile(dir.filePath("list.txt"), "https://oe1.example/new\r\nhttps://fm4.example/stream\r\n");
+    auto pl = std::make_unique<TPlaylist>(nullptr);
+    pl->StartRadiosender(stationFile("Ö1\r\n"), o);
+    EXPECT_FALSE(pl->Radiosender()->WaitFor(std::chrono::milliseconds(50)));
+    ASSERT_EQ(pl->LoadFromFile(plain), TPlaylistLoadResult::Ok);
+    EXPECT_EQ(pl->Playlist(0)->UrlName(), "x-x");
+    EXPECT_EQ(pl->Playlist(1)->UrlName(), "x-x");
+    EXPECT_FALSE(pl->Radiosender()->Finished());
+    pl.reset();
+}
+
+TEST_F(Radio, StationFileInUtf8WithoutByteOrderMark)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        const char* first;
+    };
+    const Case cases[] = {
+        {"UTF-8 without mark", "Ö1|u\nFM4|v\n", "Ö1|u"},
+        {"UTF-8 with mark", "\xEF\xBB\xBFÖ1|u\n", "Ö1|u"},
+        {"Windows-1252",
+         "\xD6"
+         "1|u\r\n",
+         "Ö1|u"},
+    };
+    for (const Case& c : cases) {
+        const QString file = writeFile(dir.filePath("s.txt"), c.bytes);
+        EXPECT_EQ(ReadStationFile(file).value(0), QString::fromUtf8(c.first)) << c.what;
+    }
+}
+
+TEST(RadioOffline, ShippedStationFileIsReadable)
+{
+    const QStringList lines = ReadStationFile(QStringLiteral(SONAVO_DATA_DIR "/Radiosender.txt"));
+    ASSERT_GE(lines.size(), 5);
+    for (const QString& line : lines) {
+        if (line.trimmed().isEmpty()) continue;
+        const QStringList parts = line.split(u'|');
+        ASSERT_EQ(parts.size(), 2) << line.toStdString();
+        EXPECT_FALSE(parts[0].trimmed().isEmpty()) << line.toStdString();
+        EXPECT_TRUE(parts[1].trimmed().startsWith("https://")) << line.toStdString();
+        EXPECT_FALSE(line.contains(QChar::ReplacementCharacter)) << line.toStdString();
+    }
+}
+
 TEST(RadioOffline, SavedAnswerAndDirectoryUrl)
 {
     TRadioDirectoryOptions o;
