@@ -257,3 +257,17 @@ TEST(Effekte, TheEndOfAnEffectStopsItsOutput)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Effekte, AFreshInstallationHasTheShippedEffects)
+{
+    TEffekte e(std::string(SONAVO_PROGRAM_DIR) + "/Effekte/");
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"Jingles", {"Fanfare", "Schönen Tag"}},
+        {"Geräusche", {"Applaus", "Gong"}},
+    };
+    EXPECT_EQ(captions(e), expected);
+}
+
+} // namespace
