@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,20 +56,60 @@ namespace sonavo::speech {
 
 namespace {
 
-// What Orca takes as its focus: the focused widget, or inside it the focused child (the current cell of
-// an item view, which the views announce as focused).
+// The object most recently reported to the screen reader as focused. Item views report a fresh
+// interface for their current cell each time, so the one Orca knows is only known from its event.
+QAccessible::Id gReportedFocus = 0;
+QAccessible::UpdateHandler gNextHandler = nullptr;
+
+void Forward(QAccessibleEvent* event)
+{
+    const QAccessible::UpdateHandler self = QAccessible::installUpdateHandler(gNextHandler);
+    QAccessible::updateAccessibility(event);
+    QAccessible::installUpdateHandler(self);
+}
+
+void NoteFocusEvents(QAccessibleEvent* event)
+{
+    // Qt has applied a table change to the view's interface before calling here, and the bridge
+    // ignores it: passed on, it would be applied twice.
+    if (event->type() == QAccessible::TableModelChanged) return;
+    if (event->type() == QAccessible::Focus)
+        if (QAccessibleInterface* iface = event->accessibleInterface()) {
+            // The same interface goes on, so the screen reader gets the object remembered here.
+            gReportedFocus = QAccessible::uniqueId(iface);
+            QAccessibleEvent same(iface, QAccessible::Focus);
+            Forward(&same);
+            return;
+        }
+    Forward(event);
+}
+
+void WatchFocusEvents()
+{
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    gNextHandler = QAccessible::installUpdateHandler(&NoteFocusEvents);
+}
+
+// What Orca takes as its focus: the focused widget, or for an item view its current cell as reported.
 QAccessibleInterface* FocusedInterface()
 {
     if (!qGuiApp) return nullptr;
     QObject* focus = QGuiApplication::focusObject();
     if (!focus) return nullptr;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focus);
-    for (int depth = 0; iface && depth < 8; ++depth) {
-        QAccessibleInterface* child = iface->focusChild();
-        if (!child || child == iface) break;
-        iface = child;
-    }
-    return iface;
+    if (!iface || !iface->focusChild()) return iface;
+    if (QAccessibleInterface* reported = QAccessible::accessibleInterface(gReportedFocus))
+        if (reported->isValid() && reported->parent() && reported->parent()->object() == focus)
+            return reported;
+    return iface->focusChild();
+}
+
+QDBusConnection AccessibilityBus()
+{
+    // The connection Qt's accessibility bridge opened to the accessibility bus.
+    return QDBusConnection(QStringLiteral("a11y"));
 }
 
 } // namespace
@@ -76,8 +117,7 @@ QAccessibleInterface* FocusedInterface()
 bool NotifyFocusedObject(const QString& text)
 {
     if (!QAccessible::isActive()) return false;
-    // The connection Qt's accessibility bridge opened to the accessibility bus.
-    QDBusConnection bus(QStringLiteral("a11y"));
+    QDBusConnection bus = AccessibilityBus();
     if (!bus.isConnected()) return false;
     QAccessibleInterface* iface = FocusedInterface();
     if (!iface) return false;
@@ -100,6 +140,7 @@ TScreenReaderDriverOrca::TScreenReaderDriverOrca(QString AScreenReaderName, bool
     : TScreenReaderDriver(std::move(AScreenReaderName), ASpeech, ABraille),
       FPresence(APresence ? std::move(APresence) : TPresence(&TScreenReaderDriverOrca::OrcaProcessRuns))
 {
+    if (qGuiApp) WatchFocusEvents();
 }
 
 TScreenReaderDriverOrca::~TScreenReaderDriverOrca()
@@ -148,14 +189,18 @@ void* TScreenReaderDriverOrca::SpeechDispatcher()
 bool TScreenReaderDriverOrca::Speak(const QString& S, bool Interrupt)
 {
     if (S.isEmpty()) return false;
-    if (NotifyFocusedObject(S)) return true;
-#ifdef SONAVO_HAVE_SPEECHD
-    if (auto* spd = static_cast<SPDConnection*>(SpeechDispatcher())) {
-        if (Interrupt) spd_cancel_all(spd);
-        return spd_say(spd, SPD_MESSAGE, S.toUtf8().constData()) > 0;
+    // Orca queues a message after what it is saying; it offers no way to cut in, so an interrupting
+    // text first cuts all speech at the speech-dispatcher that Orca speaks through.
+    if (Interrupt) Silence();
+    if (QAccessible::isActive() && AccessibilityBus().isConnected() && FocusedInterface()) {
+        // Sent once the event in hand is done: when a field is being entered, Orca has to see the
+        // focus move before the text, or it takes the text for one of the object left behind.
+        QTimer::singleShot(0, qGuiApp, [S] { NotifyFocusedObject(S); });
+        return true;
     }
-#else
-    Q_UNUSED(Interrupt);
+#ifdef SONAVO_HAVE_SPEECHD
+    if (auto* spd = static_cast<SPDConnection*>(SpeechDispatcher()))
+        return spd_say(spd, SPD_MESSAGE, S.toUtf8().constData()) > 0;
 #endif
     return false;
 }
