@@ -1,7 +1,11 @@
 // The manager's rules and the JAWS and NVDA drivers' logic, over a fake of the system beneath them.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+
 #include <stdexcept>
+#include <unistd.h>
 
 #include "fake_platform.h"
 #include "speech/jaws_driver.h"
@@ -267,3 +271,61 @@ TEST(ManagerDetection, ThisSystemsDriversInDetectionOrder)
 }
 
 } // namespace
+
+#ifdef SONAVO_SPEECH_ORCA
+#include "speech/orca_driver.h"
+
+namespace {
+
+TEST(OrcaDriver, WithoutOrcaNothingIsSaid)
+{
+    TFakeState state;
+    TSrdManager manager(std::make_unique<TFakePlatform>(state), [](TSrdPlatform&) {
+        std::vector<std::unique_ptr<TScreenReaderDriver>> list;
+        list.push_back(std::make_unique<TScreenReaderDriverOrca>("Orca", true, true, [] { return false; }));
+        return list;
+    });
+    manager.Load();
+    EXPECT_EQ(manager.DetectScreenReader(), "");
+    EXPECT_FALSE(manager.Output("Playlist", false));
+    EXPECT_FALSE(manager.Silence());
+}
+
+TEST(OrcaDriver, RunningOrcaWithNoWayToItSaysFalse)
+{
+    // No window of this program has the focus and the speech-dispatcher address leads nowhere.
+    const QByteArray saved = qgetenv("SPEECHD_ADDRESS");
+    qputenv("SPEECHD_ADDRESS", "unix_socket:/nonexistent/sonavo-speechd.sock");
+    {
+        TScreenReaderDriverOrca orca("Orca", true, true, [] { return true; });
+        EXPECT_TRUE(orca.IsActive());
+        EXPECT_FALSE(orca.Output("Playlist 78 %", false));
+        EXPECT_FALSE(orca.Speak("Playlist 78 %", true));
+        EXPECT_FALSE(orca.Speak("", false));
+        EXPECT_FALSE(orca.Braille("Playlist 78 %")); // only together with speech
+        EXPECT_FALSE(orca.Silence());
+        EXPECT_FALSE(orca.IsSpeaking());
+    }
+    if (saved.isNull())
+        qunsetenv("SPEECHD_ADDRESS");
+    else
+        qputenv("SPEECHD_ADDRESS", saved);
+}
+
+TEST(OrcaDriver, FindsAnOrcaProcessOfThisUserOnly)
+{
+    // No Orca runs in the unit test environment unless a developer's own does; the scan must at least
+    // not find this test program, and must agree with what /proc says.
+    bool expected = false;
+    const QByteArray me = QByteArray::number(getuid());
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm("/proc/" + pid + "/comm"), status("/proc/" + pid + "/status");
+        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != "orca") continue;
+        if (status.open(QIODevice::ReadOnly) && status.readAll().contains("\nUid:\t" + me + "\t"))
+            expected = true;
+    }
+    EXPECT_EQ(TScreenReaderDriverOrca::OrcaProcessRuns(), expected);
+}
+
+} // namespace
+#endif
