@@ -70,8 +70,8 @@ void Forward(QAccessibleEvent* event)
 
 void NoteFocusEvents(QAccessibleEvent* event)
 {
-    // Qt has applied a table change to the view's interface before calling here, and the bridge
-    // ignores it: passed on, it would be applied twice.
+    // Qt has applied a table change to the view's interface before calling here, and Qt 6.4's bridge
+    // ignores it: passed on, it would be applied twice. (Later Qt versions report it to AT-SPI.)
     if (event->type() == QAccessible::TableModelChanged) return;
     if (event->type() == QAccessible::Focus)
         if (QAccessibleInterface* iface = event->accessibleInterface()) {
