@@ -2,10 +2,10 @@
 // when an empty field is entered, a new title after Ctrl+Right and the volume after Alt+Right while the
 // playlist has the focus, and queued texts cut by an interrupting one. Run by orca_speech_test.py.
 #include "list_selector.h"
+#include "speech/field_names.h"
 #include "speech/srd_manager.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFormLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -16,32 +16,6 @@
 #include <QWidget>
 
 using sonavo::speech::TSrdManager;
-
-namespace {
-
-// Names a field through the manager when it receives the focus.
-class TFieldName : public QObject
-{
-public:
-    TFieldName(QWidget* field, QString name, TSrdManager& manager)
-        : QObject(field), FName(std::move(name)), FManager(manager)
-    {
-        field->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusIn) FManager.Output(FName, false);
-        return false;
-    }
-
-private:
-    QString FName;
-    TSrdManager& FManager;
-};
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -66,7 +40,7 @@ int main(int argc, char** argv)
     form->addRow(QStringLiteral("Playlist"), playlist);
     form->addRow(QStringLiteral("Interpret"), interpret);
     form->addRow(QStringLiteral("Playlist-Lautstärke"), volume);
-    new TFieldName(interpret, QStringLiteral("Interpret"), manager);
+    sonavo::speech::SpeakNameOnFocus(interpret, QStringLiteral("Interpret"), manager);
 
     int current = 1;
     auto* next = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right), &window);
