@@ -7,13 +7,18 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTimer>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 #ifdef SONAVO_HAVE_SPEECHD
 #include <libspeechd.h>
@@ -150,21 +155,57 @@ TScreenReaderDriverOrca::~TScreenReaderDriverOrca()
 #endif
 }
 
+namespace {
+
+// Whether /proc/<name>/comm (relative to the open /proc) says "orca".
+bool IsOrca(int procFd, const char* name)
+{
+    char path[300];
+    std::snprintf(path, sizeof path, "%s/comm", name);
+    const int fd = openat(procFd, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char comm[32] = {};
+    const ssize_t n = read(fd, comm, sizeof comm - 1);
+    close(fd);
+    return n == 5 && std::memcmp(comm, "orca\n", 5) == 0;
+}
+
+bool OwnedByMe(int procFd, const char* name)
+{
+    struct stat st
+    {
+    };
+    return fstatat(procFd, name, &st, 0) == 0 && st.st_uid == getuid();
+}
+
+} // namespace
+
 bool TScreenReaderDriverOrca::OrcaProcessRuns()
 {
-    const uid_t me = getuid();
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pid : pids) {
-        if (pid.isEmpty() || !pid.front().isDigit()) continue;
-        const QByteArray dir = QByteArrayLiteral("/proc/") + pid.toLatin1();
-        struct stat st
-        {
-        };
-        if (stat(dir.constData(), &st) != 0 || st.st_uid != me) continue;
-        QFile comm(QString::fromLatin1(dir + "/comm"));
-        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "orca") return true;
+    // Asked at every call of the manager. The Orca found last is checked first; a full look through
+    // /proc costs some milliseconds, so after finding none it is repeated at most once a second.
+    static std::string lastPid;
+    static std::chrono::steady_clock::time_point lastMiss{};
+    DIR* proc = opendir("/proc");
+    if (!proc) return false;
+    const int procFd = dirfd(proc);
+    bool found = !lastPid.empty() && OwnedByMe(procFd, lastPid.c_str()) && IsOrca(procFd, lastPid.c_str());
+    const auto now = std::chrono::steady_clock::now();
+    if (!found &&
+        (lastMiss == std::chrono::steady_clock::time_point{} || now - lastMiss >= std::chrono::seconds(1))) {
+        lastPid.clear();
+        while (const dirent* entry = readdir(proc)) {
+            if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+            if (OwnedByMe(procFd, entry->d_name) && IsOrca(procFd, entry->d_name)) {
+                lastPid = entry->d_name;
+                found = true;
+                break;
+            }
+        }
+        lastMiss = found ? std::chrono::steady_clock::time_point{} : now;
     }
-    return false;
+    closedir(proc);
+    return found;
 }
 
 bool TScreenReaderDriverOrca::IsActive()
