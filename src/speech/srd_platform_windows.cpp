@@ -1,9 +1,11 @@
 // COM, window lookup, the JAWS automation object and the NVDA client library on Windows.
 #include "speech/srd_platform.h"
 
+// clang-format off
+#include <windows.h>
 #include <objbase.h>
 #include <oleauto.h>
-#include <windows.h>
+// clang-format on
 
 namespace sonavo::speech {
 
