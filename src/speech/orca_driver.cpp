@@ -218,8 +218,8 @@ void* TScreenReaderDriverOrca::SpeechDispatcher()
 #ifdef SONAVO_HAVE_SPEECHD
     if (!FSpeechdTried) {
         FSpeechdTried = true;
-        char* error = nullptr;
         // The session's server (SPEECHD_ADDRESS or the user's socket); never a second one of our own.
+        char* error = nullptr;
         FSpeechd = spd_open2("sonavo", "main", nullptr, SPD_MODE_SINGLE, nullptr, 0, &error);
         free(error);
     }
