@@ -116,6 +116,7 @@ void TSettingsFile::LoadIni(const IniFile& ini, bool AllesLaden, const TPlaylist
     v.FontCharSet = ini.readInteger(MainForm, QStringLiteral("FontCharSet"), d.FontCharSet);
     const int style = ini.readInteger(MainForm, QStringLiteral("FontStyle"), d.FontStyle);
     v.FontStyle = style < 0 ? -1 : (style & 3);
+    v.Ansagen = ini.readBool(MainForm, QStringLiteral("Ansagen"), d.Ansagen);
     const int hint = ini.readInteger(MainForm, QStringLiteral("HintColor"), d.HintColor);
     v.HintColor = hint < 0 || hint > 18 ? 0 : hint; // the background dialog's own rule
 
@@ -257,6 +258,7 @@ void TSettingsFile::WriteTo(IniFile& ini) const
     ini.writeInteger(MainForm, QStringLiteral("FontColor"), v.FontColor);
     ini.writeInteger(MainForm, QStringLiteral("FontCharSet"), v.FontCharSet);
     ini.writeInteger(MainForm, QStringLiteral("FontStyle"), v.FontStyle);
+    ini.writeBool(MainForm, QStringLiteral("Ansagen"), v.Ansagen);
 
     ini.writeInteger(Player, QStringLiteral("MainDevice"), v.MainDevice);
     ini.writeInteger(Player, QStringLiteral("HeadsetDevice"), v.HeadsetDevice);

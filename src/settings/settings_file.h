@@ -62,6 +62,8 @@ struct TSettingsValues
     int FontColor = clWindowText;
     int FontCharSet = 0;
     int FontStyle = -1; // bit 0 italic, bit 1 bold; -1 or 0 regular
+    // Spoken notices of title, play state, volumes, microphone and search results, whatever has the focus.
+    bool Ansagen = true;
 
     // [Player]
     int MainDevice = 1;

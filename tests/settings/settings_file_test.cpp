@@ -61,6 +61,7 @@ TEST_F(SettingsFile, FirstStartWithoutFile)
     EXPECT_EQ(v.FontColor, -16777208);
     EXPECT_EQ(v.HintColor, 1);
     EXPECT_TRUE(v.ShowSplashScreen);
+    EXPECT_TRUE(v.Ansagen);
     EXPECT_TRUE(v.AutoLoadPlaylist);
     EXPECT_TRUE(v.AutoLoadMedienBib);
     EXPECT_FALSE(v.AutoSaveMedienBib);
@@ -137,8 +138,9 @@ TEST_F(SettingsFile, StoredFilesAndTheValuesTheyLoad)
          }},
         {"Booleans: any number but 0 is true, text the default",
          ansi(lines({"[Player]", "Slidemodus=0", "StopAfterTitle=7", "MicrophoneFxEcho=ja", "[MainForm]",
-                     "AltGrEnabled=nein", "ShowSplashScreen= 0 "})),
+                     "AltGrEnabled=nein", "ShowSplashScreen= 0 ", "Ansagen=0"})),
          [](TSettingsValues& v) {
+             v.Ansagen = false;
              v.Slidemodus = false;
              v.StopAfterTitle = true;
              v.ShowSplashScreen = false;
@@ -302,6 +304,7 @@ TEST_F(SettingsFile, SaveWritesEveryKeyInOrderAndLoadsBack)
     v.FontColor = 255;
     v.FontCharSet = 1;
     v.SetFontStyle(true, true);
+    v.Ansagen = false;
     v.MainDevice = 1;
     v.HeadsetDevice = 2;
     v.MicrophoneDevice = 0;
@@ -351,6 +354,7 @@ TEST_F(SettingsFile, SaveWritesEveryKeyInOrderAndLoadsBack)
                "FontColor=255",
                "FontCharSet=1",
                "FontStyle=3",
+               "Ansagen=0",
                "",
                "[Player]",
                "MainDevice=1",

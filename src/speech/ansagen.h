@@ -1,0 +1,41 @@
+// Spoken notices beyond the field names: a new title or play state, a volume set by key, microphone,
+// echo and reverb switched, the end of a library search. Spoken through the manager whatever control
+// has the focus, never interrupting, and only while the user's "Ansagen" setting is on.
+#pragma once
+
+#include <QString>
+
+namespace sonavo::speech {
+
+class TSrdManager;
+
+class TAnsagen
+{
+public:
+    explicit TAnsagen(TSrdManager& AManager) : FManager(AManager) {}
+
+    bool Enabled() const { return FEnabled; }
+    void SetEnabled(bool Value) { FEnabled = Value; }
+
+    // Says the text (not interrupting); false when switched off, empty or nothing was said.
+    bool Ansage(const QString& Text);
+    // For a state the window refreshes again and again (title and play state): says the text only when
+    // it differs from the state said before, so each change is heard once.
+    bool Zustand(const QString& Text);
+    // Forget the state said last, so that the same state is said again (after a new playlist, say).
+    void ZustandVergessen() { FLetzterZustand.clear(); }
+
+private:
+    TSrdManager& FManager;
+    bool FEnabled = true;
+    QString FLetzterZustand;
+};
+
+// "Playlist 78 %", "Headset 60 %".
+QString LautstaerkeAnsage(const QString& Ausgabe, int Prozent);
+// "Mikro an", "Echo aus", "Hall an".
+QString SchalterAnsage(const QString& Name, bool An);
+// "Suche beendet: 35.000 Audiodateien gefunden" (the count grouped by thousands).
+QString SucheBeendetAnsage(qint64 Anzahl);
+
+} // namespace sonavo::speech
