@@ -111,6 +111,7 @@ void TMedienBib::AktualisierenThreadBody(const QString& aIndexPfad)
     {
         QString Pfad;
         double FileAge;
+        TAudioType Type;
         bool Ready;
     };
     std::vector<Item> items;
@@ -120,7 +121,7 @@ void TMedienBib::AktualisierenThreadBody(const QString& aIndexPfad)
         std::lock_guard lock(CSMedienBib);
         items.reserve(Mp3ListePfadSort.size());
         for (const TAudioFile* f : Mp3ListePfadSort)
-            items.push_back({f->Pfad(), f->FileAge(), volumes.Ready(*f)});
+            items.push_back({f->Pfad(), f->FileAge(), f->AudioType(), volumes.Ready(*f)});
     }
     int notFound = 0;
     std::vector<std::unique_ptr<TAudioFile>> reread;
@@ -138,7 +139,7 @@ void TMedienBib::AktualisierenThreadBody(const QString& aIndexPfad)
         }
         if (DateTimeToFileAge(modified) == item.FileAge) continue;
         auto f = std::make_unique<TAudioFile>();
-        f->SetAudioType(at_File);
+        f->SetAudioType(item.Type);
         if (unreadable(f->GetAudioData(item.Pfad))) {
             ++notFound;
             continue;
