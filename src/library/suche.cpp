@@ -4,6 +4,10 @@
 
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace sonavo::library {
 
 namespace {
@@ -36,13 +40,39 @@ bool containsLowered(QStringView haystack, QStringView needle)
     const char16_t* h = haystack.utf16();
     const char16_t* w = needle.utf16();
     const char16_t first = w[0];
-    for (qsizetype i = 0; i <= last; ++i) {
-        if (lowerUnit(h[i]) != first) continue;
+    auto matchAt = [&](qsizetype i) {
         qsizetype j = 1;
         while (j < n && lowerUnit(h[i + j]) == w[j])
             ++j;
-        if (j == n) return true;
+        return j == n;
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    if (first < 128) {
+        // Eight places at a time: only the first character in either case, or any character beyond
+        // ASCII (whose lower case might still be it), is looked at closer.
+        const char16_t upper = (first >= u'a' && first <= u'z') ? char16_t(first - 32) : first;
+        const __m128i lo = _mm_set1_epi16(short(first));
+        const __m128i up = _mm_set1_epi16(short(upper));
+        const __m128i high = _mm_set1_epi16(short(0xFF80));
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 8 <= last + 1; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+            const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
+            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi16(v, lo), _mm_cmpeq_epi16(v, up));
+            unsigned mask =
+                unsigned(_mm_movemask_epi8(_mm_or_si128(hit, _mm_andnot_si128(ascii, _mm_set1_epi16(-1)))));
+            while (mask != 0) {
+                const int bit = __builtin_ctz(mask);
+                mask &= ~(3u << bit);
+                const qsizetype at = i + bit / 2;
+                if (lowerUnit(h[at]) == first && matchAt(at)) return true;
+            }
+        }
     }
+#endif
+    for (; i <= last; ++i)
+        if (lowerUnit(h[i]) == first && matchAt(i)) return true;
     return false;
 }
 
@@ -50,9 +80,31 @@ bool containsLowered(QStringView haystack, QStringView needle)
 int yearNumber(const QString& year)
 {
     if (year.isEmpty()) return 0;
+    // Plain digits (what the tag reader stores) without the general number parser.
+    if (year.size() <= 9) {
+        int y = 0;
+        bool digits = true;
+        for (QChar c : year) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            y = y * 10 + (c.unicode() - u'0');
+        }
+        if (digits) return y;
+    }
     bool ok = false;
     const int y = QStringView(year).toInt(&ok);
     return ok ? y : 0;
+}
+
+inline void fetchAhead(const void* p)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p);
+#else
+    Q_UNUSED(p);
+#endif
 }
 
 } // namespace
@@ -130,11 +182,23 @@ int TMedienBib::Suche(const TSearchSettings& ASearchSettings, int StartIndex, TS
     if (first < 0 || first >= count) return -1;
     const TSearchMatcher matcher(ASearchSettings);
     auto walk = [&](int from, int to) { // to: exclusive end in the step's direction
+        // Entries and their texts lie all over the heap: the entries are fetched well ahead, their
+        // texts a little later, so that the walk does not wait on memory for each one.
         for (int i = from; i != to; i += step) {
-            if (i + 8 * step >= 0 && i + 8 * step < count) {
-                const TAudioFile* ahead = Mp3ListeArtistSort[size_t(i + 8 * step)];
-                __builtin_prefetch(ahead->Artist().constData());
-                __builtin_prefetch(ahead->Titel().constData());
+            const int far = i + 16 * step, near = i + 8 * step;
+            if (far >= 0 && far < count) {
+                // Addresses only: nothing of that entry is read yet.
+                const TAudioFile* e = Mp3ListeArtistSort[size_t(far)];
+                fetchAhead(&e->Artist());
+                fetchAhead(&e->Album());
+                fetchAhead(&e->Year());
+            }
+            if (near >= 0 && near < count) {
+                const TAudioFile* ahead = Mp3ListeArtistSort[size_t(near)];
+                fetchAhead(ahead->Artist().constData());
+                fetchAhead(ahead->Titel().constData());
+                fetchAhead(ahead->Album().constData());
+                fetchAhead(ahead->Year().constData());
             }
             if (matcher.Matches(*Mp3ListeArtistSort[size_t(i)])) return i;
         }

@@ -172,3 +172,46 @@ TEST(IsSearchSettings, AnyConditionCounts)
     EXPECT_TRUE(IsSearchSettings(fields("", "", "", 1)));
     EXPECT_FALSE(IsSearchSettings(fields("", "", "", -1)));
 }
+
+TEST(SearchMatcher, FindsTextsAnywhereInLongFields)
+{
+    // Long fields are scanned eight characters at a time: hits at every place, across the blocks,
+    // at the very end, and characters beyond ASCII whose lower case is the letter looked for.
+    struct Case
+    {
+        const char* title;
+        const char* word;
+        bool caseSensitive;
+        bool match;
+    };
+    const std::vector<Case> cases{
+        {"abcdefghijklmnopqrstuvwxyz", "a", false, true},
+        {"abcdefghijklmnopqrstuvwxyz", "hij", false, true},   // across the first block's end
+        {"abcdefghijklmnopqrstuvwxyz", "XYZ", false, true},   // the last three
+        {"abcdefghijklmnopqrstuvwxyz", "xyza", false, false}, // would run past the end
+        {"abcdefghijklmnopqrstuvwxyz", "opQ", true, false},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "klm", false, true},
+        {"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz!", "z!", false,
+         true},
+        {"zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz", "zz!", false,
+         false},
+        {"Die \u00c4rzte in der Stra\u00dfe", "\u00e4rzte", false, true},
+        {"Die \u00c4rzte in der Stra\u00dfe", "stra\u00dfe", false, true},
+        {"273 \u212a (Kelvin) in a long title", "273 k", false, true}, // KELVIN SIGN lowers to k
+        {"\U0001F3B5 music note then text", "then", false, true},
+        {"", "a", false, false},
+    };
+    for (const Case& c : cases) {
+        TAudioFile f;
+        f.SetTitel(QString::fromUtf8(c.title));
+        TSearchSettings s;
+        s.Begriffe = QString::fromUtf8(c.word);
+        s.CBoxGrossKlein = c.caseSensitive;
+        EXPECT_EQ(TSearchMatcher(s).Matches(f), c.match) << c.title << " / " << c.word;
+        // The title condition compares the same way.
+        TSearchSettings t;
+        t.Titel = s.Begriffe;
+        t.CBoxGrossKlein = c.caseSensitive;
+        EXPECT_EQ(TSearchMatcher(t).Matches(f), c.match) << c.title;
+    }
+}
