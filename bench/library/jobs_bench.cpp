@@ -24,6 +24,7 @@
 #include <taglib/tag.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <memory>
 
@@ -126,10 +127,18 @@ void RefreshUnchanged(benchmark::State& state)
     QObject::connect(&bib, &TMedienBib::JobMessage, [&](int m, int c, const QVariant& p) {
         if (m == WM_MEDIENBIB && c == 13) counts = p.toString();
     });
+    // The job runs on its own thread: the process's CPU time shows its cost on a busy machine.
+    const auto processCpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+    };
+    const double cpuStart = processCpu();
     for (auto _ : state) {
         bib.Aktualisieren();
         bib.WaitForJob();
     }
+    state.counters["process_cpu_ms"] = (processCpu() - cpuStart) / double(state.iterations());
     if (counts != "0|0") state.SkipWithError("the refresh found changes");
     state.counters["entries"] = n;
     state.SetLabel("goal: under 1 s");
@@ -257,6 +266,7 @@ int main(int argc, char** argv)
     // TagLib first: it also brings the files into the page cache.
     benchmark::RegisterBenchmark("Scan/taglib_one_thread", ScanTagLib)
         ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
         ->Iterations(1);
     benchmark::RegisterBenchmark("Scan/command_to_saved_library", ScanCommand)
         ->Unit(benchmark::kMillisecond)
