@@ -1,16 +1,25 @@
 // sonavo-cli library: reads and extends a media library file as the program does.
 #include "cli_command.h"
 
+#include "audio/player.h"
 #include "engine_duration_probe.h"
 #include "medienbib.h"
+#include "searchtool.h"
+#include "suche.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <ostream>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +135,189 @@ int add(const std::string& file, const std::vector<std::string>& paths, std::ost
     return saved.Ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
 }
 
+// Loads an existing library file; false (with the result line written) when it cannot be read whole.
+bool loadExisting(TMedienBib& bib, const std::string& file, bool mustExist, std::ostream& out,
+                  std::ostream& err)
+{
+    const QString libraryFile = QString::fromStdString(file);
+    if (!QFileInfo::exists(libraryFile)) {
+        if (!mustExist) return true;
+        err << "sonavo-cli library: " << file << " does not exist\n";
+    } else {
+        const bool loaded = bib.LoadFromFile(libraryFile);
+        bib.WaitForJob();
+        // Never replace a file that could not be read as a library.
+        if (loaded && !bib.LastLoadIncomplete()) return true;
+        err << "sonavo-cli library: " << file << " is not a readable library file\n";
+    }
+    out << json{{"kind", "result"}, {"ok", false}}.dump() << "\n";
+    return false;
+}
+
+bool save(TMedienBib& bib, const std::string& file, std::ostream& err)
+{
+    const TSaveResult saved = bib.SaveToFile(QString::fromStdString(file));
+    if (saved.SkippedEntries > 0)
+        err << "sonavo-cli library: " << saved.SkippedEntries << " entries have no drive and were left out\n";
+    if (!saved.Ok) err << "sonavo-cli library: cannot write " << file << "\n";
+    return saved.Ok;
+}
+
+// The mask of the library's file search: the player's playable extensions.
+QString playableMask()
+{
+    sonavo::audio::TPlayer player;
+    player.InitBassEngine(0, 0, 0, 0, nullptr, nullptr, "");
+    return QString::fromStdString(player.GenerateMedienBibStFilter());
+}
+
+int scan(const std::string& file, const std::vector<std::string>& folders, std::ostream& out,
+         std::ostream& err)
+{
+    TMedienBib bib;
+    if (!loadExisting(bib, file, false, out, err)) return sonavo::cli::ExitFailure;
+    const bool terminal = isatty(fileno(stderr));
+    TSearchTool tool;
+    tool.SetMask(playableMask());
+    tool.ListFiles = false;
+    tool.ListDirs = false;
+    QStringList found;
+    QObject::connect(&tool, &TSearchTool::SearchMessage, [&](int message, int, const QString& text) {
+        if (message != WM_SEARCHTOOL_FOUND || bib.AudioFileExists(text)) return;
+        found.append(text);
+        if (terminal && found.size() % 100 == 0)
+            std::fprintf(stderr, "\r%lld Audiodateien gefunden", static_cast<long long>(found.size()));
+    });
+    for (const std::string& folder : folders) {
+        QString root = QDir(QString::fromStdString(folder)).absolutePath();
+        if (!root.endsWith(u'/')) root += u'/';
+        tool.SearchFiles(root, tool.Mask(), true, false);
+    }
+    // One search reports each file once; a folder given twice, or inside another, may repeat it.
+    found.removeDuplicates();
+    // Tags are read on every core: the files are independent and most of the time is the disk's.
+    std::vector<TAudioFile*> entries(size_t(found.size()), nullptr);
+    std::atomic<qsizetype> next{0}, done{0};
+    auto worker = [&] {
+        for (qsizetype i = next++; i < found.size(); i = next++) {
+            auto* f = new TAudioFile;
+            f->GetAudioData(found[i]);
+            entries[size_t(i)] = f;
+            ++done;
+        }
+    };
+    std::vector<std::thread> threads;
+    const unsigned n = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    for (unsigned t = 0; t < n; ++t)
+        threads.emplace_back(worker);
+    while (terminal && done.load() < found.size()) {
+        std::fprintf(stderr, "\r%lld von %lld Audiodateien gelesen   ", static_cast<long long>(done.load()),
+                     static_cast<long long>(found.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    for (std::thread& t : threads)
+        t.join();
+    if (terminal)
+        std::fprintf(stderr, "\r%lld Audiodateien gelesen            \n",
+                     static_cast<long long>(found.size()));
+    for (TAudioFile* f : entries)
+        bib.AddToUpdateList(f);
+    const int added = bib.UpdateListCount();
+    bib.NewFilesUpdate(false);
+    bib.WaitForJob();
+    const bool ok = save(bib, file, err);
+    out << json{{"kind", "result"}, {"ok", ok}, {"added", added}, {"count", bib.Count()}}.dump() << "\n";
+    return ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
+}
+
+// Refresh or clean-up: the job's last message gives the counts; the file is saved only when the
+// job changed the library.
+int job(const std::string& file, bool refresh, std::ostream& out, std::ostream& err)
+{
+    TMedienBib bib;
+    if (!loadExisting(bib, file, true, out, err)) return sonavo::cli::ExitFailure;
+    QString counts;
+    int removed = 0;
+    QObject::connect(&bib, &TMedienBib::JobMessage, [&](int message, int code, const QVariant& param) {
+        if (message != WM_MEDIENBIB) return;
+        if (code == 13) counts = param.toString();
+        if (code == 11) removed = param.toInt();
+    });
+    if (refresh ? bib.Aktualisieren() : bib.Aufraeumen()) bib.WaitForJob();
+    const bool changed = bib.Changed();
+    const bool ok = !changed || save(bib, file, err);
+    json result{{"kind", "result"}, {"ok", ok}, {"saved", changed && ok}, {"count", bib.Count()}};
+    if (refresh) {
+        const TAktualisierenCounts c = ParseAktualisierenCounts(counts);
+        result["updated"] = c.Updated;
+        result["notfound"] = c.NotFound;
+    } else {
+        result["removed"] = removed;
+    }
+    out << result.dump() << "\n";
+    return ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
+}
+
+int search(const sonavo::cli::Command& self, const std::vector<std::string>& args, std::ostream& out,
+           std::ostream& err)
+{
+    TSearchSettings settings;
+    bool back = false;
+    std::optional<long> from;
+    auto number = [](const std::string& s, long& v) {
+        char* end = nullptr;
+        v = std::strtol(s.c_str(), &end, 10);
+        return !s.empty() && end && *end == '\0';
+    };
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        const bool hasValue = i + 1 < args.size();
+        auto text = [&] { return QString::fromStdString(args[++i]); };
+        if (a == "--case") {
+            settings.CBoxGrossKlein = true;
+        } else if (a == "--back") {
+            back = true;
+        } else if (hasValue && a == "--terms") {
+            settings.Begriffe = text();
+        } else if (hasValue && a == "--artist") {
+            settings.Interpret = text();
+        } else if (hasValue && a == "--title") {
+            settings.Titel = text();
+        } else if (hasValue && a == "--album") {
+            settings.Album = text();
+        } else if (hasValue && (a == "--year" || a == "--from")) {
+            long v = 0;
+            if (!number(args[++i], v) || v < (a == "--year" ? 0 : -1) ||
+                v > (a == "--year" ? 9999 : INT32_MAX))
+                return sonavo::cli::usageError(self, err, a + " needs a number");
+            if (a == "--year")
+                settings.Jahr = int(v);
+            else
+                from = v;
+        } else {
+            return sonavo::cli::usageError(self, err, "unknown search option '" + a + "'");
+        }
+    }
+    TMedienBib bib;
+    if (!loadExisting(bib, args[0], true, out, err)) return sonavo::cli::ExitFailure;
+    // F3 (or Shift+F3) from N: the hits after (before) item N; without N, every hit.
+    const int start = from ? int(std::min<long>(*from, bib.Count())) : (back ? bib.Count() : -1);
+    const TSearchOpt opt = back ? soBack : soNext;
+    int hits = 0;
+    for (int at = bib.Suche(settings, start, opt); at >= 0; at = bib.Suche(settings, at, opt)) {
+        const TAudioFile* f = bib.AudioListe(at);
+        out << json{{"kind", "hit"},
+                    {"index", at},
+                    {"path", utf8(f->Pfad())},
+                    {"display", utf8(f->AudioDataString())}}
+                   .dump(-1, ' ', false, json::error_handler_t::replace)
+            << "\n";
+        ++hits;
+    }
+    out << json{{"kind", "result"}, {"ok", true}, {"hits", hits}}.dump() << "\n";
+    return sonavo::cli::ExitOk;
+}
+
 int run(const sonavo::cli::CommandArgs& args, std::ostream& out, std::ostream& err)
 {
     sonavo::playlist::UseEngineDurationProbe();
@@ -141,12 +333,29 @@ int run(const sonavo::cli::CommandArgs& args, std::ostream& out, std::ostream& e
             return sonavo::cli::usageError(self, err, "add takes a library file and at least one audio file");
         return add(args[1], std::vector<std::string>(args.begin() + 2, args.end()), out, err);
     }
+    if (args[0] == "scan") {
+        if (args.size() < 3)
+            return sonavo::cli::usageError(self, err, "scan takes a library file and folders");
+        return scan(args[1], std::vector<std::string>(args.begin() + 2, args.end()), out, err);
+    }
+    if (args[0] == "refresh" || args[0] == "clean") {
+        if (args.size() != 2) return sonavo::cli::usageError(self, err, args[0] + " takes one library file");
+        return job(args[1], args[0] == "refresh", out, err);
+    }
+    if (args[0] == "search") {
+        if (args.size() < 2) return sonavo::cli::usageError(self, err, "search takes a library file");
+        return search(self, std::vector<std::string>(args.begin() + 1, args.end()), out, err);
+    }
     return sonavo::cli::usageError(self, err, "unknown subcommand '" + args[0] + "'");
 }
 
 } // namespace
 
-SONAVO_CLI_COMMAND(library, {"library", "library dump FILE.mbk | library add FILE.mbk PATH...",
-                             "prints a media library as JSON lines (drives, then entries in path order), or "
-                             "adds audio files to it",
-                             run})
+SONAVO_CLI_COMMAND(
+    library, {"library",
+              "library dump FILE.mbk | library add FILE.mbk PATH... | library scan FILE.mbk FOLDER... | "
+              "library refresh FILE.mbk | library clean FILE.mbk | library search FILE.mbk [--terms T] "
+              "[--artist A] [--title T] [--album A] [--year Y] [--case] [--from N] [--back]",
+              "prints a media library as JSON lines (drives, then entries in path order), adds audio "
+              "files or whole folders to it, re-reads changed files, removes missing ones, or searches it",
+              run})

@@ -531,10 +531,23 @@ void TMedienBib::DeleteAudiofile(int Index, TAudioFile* Audiofile)
 
 void TMedienBib::RebuildArtistList(const QString& Pfad)
 {
-    sortForDisplay(Mp3ListeArtistSort, DisplayLess{});
+    Send(WM_MEDIENBIB, 8, ResortDisplay(Pfad));
+}
+
+int TMedienBib::ResortDisplay(const QString& Pfad)
+{
+    return ResortDisplay(Pfad, Mp3ListeArtistSort);
+}
+
+int TMedienBib::ResortDisplay(const QString& Pfad, TAudioFileList aDisplay)
+{
+    // Sorted as a copy: the window may still read the current list.
+    sortForDisplay(aDisplay, DisplayLess{});
     int position = -1;
-    AlleArtists = displayLines(Mp3ListeArtistSort, Pfad, &position);
-    Send(WM_MEDIENBIB, 8, position);
+    QStringList lines = displayLines(aDisplay, Pfad, &position);
+    std::swap(Mp3ListeArtistSort, aDisplay);
+    AlleArtists.swap(lines);
+    return position;
 }
 
 bool TMedienBib::ChangeEigenschaften(int& Index, const QString& Pfad, const QString& Artist,

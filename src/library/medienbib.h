@@ -9,12 +9,19 @@
 #include <QVariant>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
 class QThread;
 
+namespace sonavo::settings {
+struct TSearchSettings;
+}
+
 namespace sonavo::library {
+
+enum TSearchOpt : quint8;
 
 class ByteReader;
 class ByteWriter;
@@ -41,6 +48,14 @@ enum class TDriveCheck
     Changed,   // entries moved to their drives' new roots
     Failed,    // "Laufwerke der Mediathek konnten nicht geändert werden!"
 };
+
+// The counts that the refresh reports with WM_MEDIENBIB 13 as the text "updated|not found".
+struct TAktualisierenCounts
+{
+    int Updated = 0;
+    int NotFound = 0;
+};
+TAktualisierenCounts ParseAktualisierenCounts(const QString& aText);
 
 // Result of SaveToFile.
 struct TSaveResult
@@ -108,6 +123,19 @@ public:
 
     // Starts the merge of the pending entries on a worker thread.
     void NewFilesUpdate(bool NewBib);
+    // Starts the refresh (re-reads entries whose file changed) or the clean-up (removes entries
+    // whose file is gone) on a worker thread; false when the library has no entries. Neither writes
+    // the library file.
+    bool Aktualisieren();
+    bool Aufraeumen();
+    // Takes the files of the playlist over as new entries (copies, tags not read again) and starts
+    // their merge; returns the number of new entries (the window's box after WM_PLAYLIST 4).
+    int AddPlaylist2MedienBib(const std::vector<const TAudioFile*>& aPlaylist);
+    // Position of the next hit in display order, or -1.
+    int Suche(const settings::TSearchSettings& ASearchSettings, int StartIndex, TSearchOpt SearchOpt) const;
+    // Runs the calling thread's events until no job runs (true), or until aClosing says the
+    // program is closing (false).
+    bool WaitUntilIdle(const std::function<bool()>& aClosing);
     // Sets the job state to idle and stops delivering job messages (program end).
     void Abort();
     // Runs the calling (main) thread's events until no job thread is left.
@@ -154,6 +182,13 @@ private:
     void Send(int aMessage, int aCode, const QVariant& aParam = 0);
     void Post(int aMessage, int aCode, const QVariant& aParam = 0);
     void MergeThreadBody();
+    void AktualisierenThreadBody(const QString& aIndexPfad);
+    void AufraeumenThreadBody(const QString& aIndexPfad);
+    QThread* StartJobThread(std::function<void()> aBody);
+    // Sorts the display list (or aDisplay, which then becomes it) again and makes its lines;
+    // returns the position of the entry with path Pfad.
+    int ResortDisplay(const QString& Pfad);
+    int ResortDisplay(const QString& Pfad, TAudioFileList aDisplay);
     // Merge steps 2 to 6 (step 1 and the display re-sort by flags); the new display lines go to
     // aLines, the position of the first entry with path aNotePfad to aNotedPos.
     void MergeSteps(bool aSortPending, bool aRegisterDrives, bool aResortDisplay, QStringList& aLines,
@@ -171,6 +206,8 @@ private:
     bool FLastLoadIncomplete = false;
 
     QPointer<QThread> FHnd_UpdateThread;
+    QPointer<QThread> FHnd_AktualisierenThread;
+    QPointer<QThread> FHnd_AufraeumenThread;
     std::mutex FJobLock; // held by the running merge job
 
     TDriveList FUsedDrives;

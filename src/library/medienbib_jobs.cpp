@@ -1,0 +1,299 @@
+// The refresh and clean-up jobs of the library and taking over the playlist's files.
+#include "medienbib.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSet>
+#include <QThread>
+
+#include <memory>
+#include <unordered_set>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <time.h>
+#endif
+
+namespace sonavo::library {
+
+namespace {
+
+// Which entries sit on a volume that answers: the library's drive of the entry (longest root) must
+// be a ready volume; an entry of no library drive goes by the connected volume that holds it.
+// Taken once per job: asking the system per entry would cost more than the file checks.
+class TReadyVolumes
+{
+public:
+    explicit TReadyVolumes(TDriveList aDrives) : FDrives(std::move(aDrives))
+    {
+        TVolumeSource& source = VolumeSource();
+        for (const TVolumeInfo& v : source.Volumes()) {
+            if (v.Root.isEmpty()) continue;
+            FConnected.append(v.Root);
+            if (source.IsReady(v.Root)) FReady.insert(v.Root);
+        }
+    }
+
+    bool Ready(const TAudioFile& aEntry)
+    {
+        const QString& folder = aEntry.Ordner();
+        if (FHasLast && folder == FLastFolder) return FLastReady;
+        FHasLast = true;
+        FLastFolder = folder;
+        FLastReady = ReadyFolder(folder);
+        return FLastReady;
+    }
+
+private:
+    bool ReadyFolder(const QString& folder) const
+    {
+        if (IsNetworkPath(folder)) return false;
+        const int d = FindDriveOfFolder(FDrives, folder);
+        if (d >= 0) return FReady.contains(FDrives[d].Drive);
+        QString best;
+        for (const QString& root : FConnected)
+            if (root.size() > best.size() && folder.startsWith(root)) best = root;
+        return !best.isEmpty() && FReady.contains(best);
+    }
+    TDriveList FDrives;
+    QStringList FConnected;
+    QSet<QString> FReady;
+    bool FHasLast = false;
+    QString FLastFolder;
+    bool FLastReady = false;
+};
+
+#ifdef Q_OS_UNIX
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+#endif
+
+// The file age of a file as GetAudioData notes it (local time, milliseconds), or false when the path
+// is no file whose time can be read. One stat and one local-time conversion: the refresh asks this
+// for every entry.
+bool fileAgeOf(const QString& path, double& age)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    struct tm local;
+    const time_t seconds = st.st_mtim.tv_sec;
+    if (!localtime_r(&seconds, &local)) return false;
+    static const qint64 epoch = daysFromCivil(1899, 12, 30);
+    const qint64 days =
+        daysFromCivil(qint64(local.tm_year) + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) -
+        epoch;
+    const int ms =
+        (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + int(st.st_mtim.tv_nsec / 1000000);
+    age = static_cast<double>(days) + ms / 86400000.0;
+    return true;
+#else
+    const QFileInfo info(path);
+    const QDateTime modified = info.isFile() ? info.lastModified() : QDateTime();
+    if (!modified.isValid()) return false;
+    age = DateTimeToFileAge(modified);
+    return true;
+#endif
+}
+
+// Whether the tag reader could not open the file at all (it vanished or became unreadable).
+bool unreadable(TMyAudioError e)
+{
+    return e == AUDIO_FILEERR_NoFile || e == AUDIO_FILEERR_FOpenCrt || e == AUDIO_FILEERR_FOpenR;
+}
+
+} // namespace
+
+TAktualisierenCounts ParseAktualisierenCounts(const QString& aText)
+{
+    TAktualisierenCounts r;
+    const qsizetype bar = aText.indexOf(u'|');
+    if (bar < 0) return r;
+    r.Updated = QStringView(aText).first(bar).toInt();
+    r.NotFound = QStringView(aText).sliced(bar + 1).toInt();
+    return r;
+}
+
+QThread* TMedienBib::StartJobThread(std::function<void()> aBody)
+{
+    QThread* t = QThread::create(std::move(aBody));
+    t->setParent(this);
+    connect(t, &QThread::finished, t, &QObject::deleteLater);
+    t->start();
+    return t;
+}
+
+bool TMedienBib::Aktualisieren()
+{
+    if (Count() == 0) return false;
+    Send(WM_MEDIENBIB, 100, 3);
+    Send(WM_MEDIENBIB, 12, 0);
+    FHnd_AktualisierenThread = StartJobThread([this, pfad = IndexPfad] { AktualisierenThreadBody(pfad); });
+    return true;
+}
+
+bool TMedienBib::Aufraeumen()
+{
+    if (Count() == 0) return false;
+    Send(WM_MEDIENBIB, 100, 3);
+    Send(WM_MEDIENBIB, 10, 0);
+    FHnd_AufraeumenThread = StartJobThread([this, pfad = IndexPfad] { AufraeumenThreadBody(pfad); });
+    return true;
+}
+
+void TMedienBib::AktualisierenThreadBody(const QString& aIndexPfad)
+{
+    std::lock_guard jobLock(FJobLock);
+    TReadyVolumes volumes(GetUsedDrivesList());
+    struct Item
+    {
+        QString Pfad;
+        double FileAge;
+        TAudioType Type;
+        bool Ready;
+    };
+    std::vector<Item> items;
+    {
+        // The list is only read here; the files are asked without the lock, so that the window
+        // (and the playlist, which looks entries up) keeps answering on a slow disk.
+        std::lock_guard lock(CSMedienBib);
+        items.reserve(Mp3ListePfadSort.size());
+        for (const TAudioFile* f : Mp3ListePfadSort)
+            items.push_back({f->Pfad(), f->FileAge(), f->AudioType(), volumes.Ready(*f)});
+    }
+    int notFound = 0;
+    std::vector<std::unique_ptr<TAudioFile>> reread;
+    for (const Item& item : items) {
+        if (FAborted.load()) break;
+        if (!item.Ready) {
+            ++notFound;
+            continue;
+        }
+        double age = 0;
+        if (!fileAgeOf(item.Pfad, age)) {
+            ++notFound;
+            continue;
+        }
+        if (age == item.FileAge) continue;
+        auto f = std::make_unique<TAudioFile>();
+        f->SetAudioType(item.Type);
+        if (unreadable(f->GetAudioData(item.Pfad))) {
+            ++notFound;
+            continue;
+        }
+        reread.push_back(std::move(f));
+    }
+    // Every entry read before a stop is taken over whole; the rest stays as it was.
+    int updated = 0;
+    int position = -1;
+    {
+        std::lock_guard lock(CSMedienBib);
+        for (const auto& f : reread) {
+            if (TAudioFile* e = GetAudioFileWithFilename(f->Pfad())) {
+                e->Assign(*f);
+                ++updated;
+            }
+        }
+        if (updated > 0) {
+            SetChanged(true);
+            position = ResortDisplay(aIndexPfad, Mp3ListePfadSort);
+        }
+    }
+    reread.clear();
+    if (updated > 0) {
+        Send(WM_MEDIENBIB, 8, position);
+        Send(WM_PLAYLIST, 1, 1);
+    }
+    Send(WM_MEDIENBIB, 5, 0);
+    Send(WM_MEDIENBIB, 100, 0);
+    Send(WM_MEDIENBIB, 13, QStringLiteral("%1|%2").arg(updated).arg(notFound));
+}
+
+void TMedienBib::AufraeumenThreadBody(const QString& aIndexPfad)
+{
+    std::lock_guard jobLock(FJobLock);
+    TReadyVolumes volumes(GetUsedDrivesList());
+    struct Item
+    {
+        TAudioFile* Entry;
+        QString Pfad;
+        bool Ready;
+    };
+    std::vector<Item> items;
+    {
+        std::lock_guard lock(CSMedienBib);
+        items.reserve(Mp3ListePfadSort.size());
+        for (TAudioFile* f : Mp3ListePfadSort)
+            items.push_back({f, f->Pfad(), volumes.Ready(*f)});
+    }
+    std::unordered_set<const TAudioFile*> missing;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        if (FAborted.load()) break;
+        double age = 0;
+        if (!it->Ready || !fileAgeOf(it->Pfad, age)) missing.insert(it->Entry);
+    }
+    std::vector<TAudioFile*> removed;
+    int position = -1;
+    {
+        std::lock_guard lock(CSMedienBib);
+        if (!missing.empty()) {
+            TAudioFileList kept;
+            kept.reserve(Mp3ListePfadSort.size());
+            for (TAudioFile* f : Mp3ListePfadSort)
+                (missing.count(f) ? removed : kept).push_back(f);
+            Mp3ListePfadSort.swap(kept);
+        }
+        if (!removed.empty()) {
+            SetChanged(true);
+            position = ResortDisplay(aIndexPfad, Mp3ListePfadSort);
+        }
+    }
+    if (!removed.empty()) Send(WM_MEDIENBIB, 8, position);
+    // Freed only once the window shows the list without them.
+    for (TAudioFile* f : removed)
+        delete f;
+    Send(WM_MEDIENBIB, 5, 0);
+    Send(WM_MEDIENBIB, 100, 0);
+    Send(WM_MEDIENBIB, 11, int(removed.size()));
+}
+
+int TMedienBib::AddPlaylist2MedienBib(const std::vector<const TAudioFile*>& aPlaylist)
+{
+    Send(WM_MEDIENBIB, 100, 1);
+    Send(WM_PLAYLIST, 3, 0);
+    QSet<QString> pending;
+    for (const TAudioFile* f : UpdateList)
+        pending.insert(f->Pfad());
+    for (const TAudioFile* f : aPlaylist) {
+        if (!f || !f->IsFile()) continue;
+        const QString pfad = f->Pfad();
+        if (pending.contains(pfad) || AudioFileExists(pfad)) continue;
+        pending.insert(pfad);
+        UpdateList.push_back(new TAudioFile(*f));
+    }
+    const int n = UpdateListCount();
+    SynchNewFilesWithMedienBibS.store(false);
+    NewFilesUpdate(false);
+    Post(WM_PLAYLIST, 4, n);
+    return n;
+}
+
+bool TMedienBib::WaitUntilIdle(const std::function<bool()>& aClosing)
+{
+    auto closing = [&] { return FAborted.load() || (aClosing && aClosing()); };
+    while (UpdateStatus() != 0 && !closing()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return !closing();
+}
+
+} // namespace sonavo::library
