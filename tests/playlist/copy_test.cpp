@@ -576,3 +576,46 @@ TEST_F(CopyTest, DestroyingTheJobWhileItsWorkerWaitsForAnAnswerEndsTheWorker)
     EXPECT_FALSE(TCopyEx::Running());
     EXPECT_TRUE(namesIn(dst()).isEmpty());
 }
+
+TEST_F(CopyTest, OnAFatStickNamesAreValidAndReadOnlyCopiesAreReplaced)
+{
+    // A small FAT file system in a file, mounted through a loop device: needs root and mkfs.vfat.
+    const QString image = dir.filePath(QStringLiteral("stick.img"));
+    const QString mountPoint = dir.filePath(QStringLiteral("stick"));
+    QDir().mkpath(mountPoint);
+    {
+        QFile f(image);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(16 << 20));
+    }
+    if (QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("-n"), QStringLiteral("STICK"), image}) != 0)
+        GTEST_SKIP() << "mkfs.vfat is not there";
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,utf8"), image,
+                                                    mountPoint}) != 0)
+        GTEST_SKIP() << "cannot mount a loop device here";
+    struct Unmount
+    {
+        QString p;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {p}); }
+    } unmount{mountPoint};
+
+    Entries list;
+    list.push_back(fileEntry(make(QStringLiteral("a:b?.mp3"), "1")));
+    list.push_back(fileEntry(make(QStringLiteral("quote\"d<>|.mp3"), "2")));
+    list.push_back(fileEntry(make(QStringLiteral("trailing. "), "3")));
+    list.push_back(fileEntry(make(QStringLiteral("back\\slash*.mp3"), "4")));
+    list.push_back(fileEntry(make(QStringLiteral("Grüße.mp3"), "5")));
+    const QString old = writeFile(mountPoint + QStringLiteral("/Grüße.mp3"), "old");
+    ASSERT_EQ(::chmod(QFile::encodeName(old).constData(), 0444), 0);
+    TCopyEx job;
+    Recorder rec;
+    rec.attach(job);
+    job.SetJob(list, copySettings(mountPoint, rp_NoRename, true));
+    EXPECT_TRUE(job.Run());
+    EXPECT_TRUE(rec.errorCodes.isEmpty()) << rec.log.join(u';').toStdString();
+    QStringList names = namesIn(mountPoint);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"0 - Playlist.m3u", "Grüße.mp3", "a;b-.mp3", "back-slash-.mp3", "quote-d[]!.mp3",
+                                  "trailing"}));
+    EXPECT_EQ(readAll(mountPoint + QStringLiteral("/Grüße.mp3")), "5");
+}
