@@ -1,6 +1,7 @@
 // Copying a playlist's files with the copy job against cp of the same files, both into tmpfs.
 // SONAVO_BENCH_COPY_FILES (500) files of SONAVO_BENCH_COPY_MB (5) MB each; the folders live in
-// SONAVO_BENCH_TMPFS, else /dev/shm.
+// SONAVO_BENCH_TMPFS, else /dev/shm. Goal: the copy job within 10 % of cp's time; compare the
+// medians of a few repetitions (--benchmark_repetitions=5), the machine being shared.
 #include "playlist_copy.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,9 @@ struct Fixture
             entries.push_back(std::move(e));
             bytes += int64_t(mb) << 20;
         }
+        // The first filling of a tmpfs costs more than any later one: neither contender pays it.
+        clearTarget();
+        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), source + QStringLiteral("/."), target});
     }
     void clearTarget() const
     {
