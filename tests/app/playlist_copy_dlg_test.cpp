@@ -239,7 +239,8 @@ TEST_F(CopyDlgTest, ARunCopiesShowsProgressAndEndsWithTheStatusFocused)
     const QString target = tmp.filePath(QStringLiteral("ziel"));
     QDir().mkpath(target);
     showWith(settingsFor(target));
-    dlg->BtnStartStop->click();
+    dlg->BtnStartStop->setFocus();
+    QTest::keyClick(dlg->BtnStartStop, Qt::Key_Return);
     EXPECT_EQ(dlg->BtnStartStop->text(), QStringLiteral("&Stoppen"));
     ASSERT_TRUE(waitStatus(QStringLiteral("Fertig")));
     EXPECT_EQ(dlg->BtnStartStop->text(), QStringLiteral("&Starten"));

@@ -200,3 +200,17 @@ TEST(RandomAddedText, CountsAreGroupedByThousands)
     EXPECT_EQ(sonavo::app::RandomAddedText(1234), QStringLiteral("Zufällig hinzugefügte Titel: 1.234"));
     EXPECT_EQ(sonavo::app::RandomAddedText(5000), QStringLiteral("Zufällig hinzugefügte Titel: 5.000"));
 }
+
+TEST_F(RandomDlgTest, EnterPressesTheFocusedButtonElseOk)
+{
+    dlg.SetRandomSettings(TRandomSettings{555, false, false, 60, 240, 2015, 2025});
+    dlg.BtnStandard->setFocus();
+    QTest::keyClick(dlg.BtnStandard, Qt::Key_Return);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.GetRandomSettings().Anzahl, 100);
+    QTest::keyClicks(dlg.SeAnzahl, QStringLiteral("250"));
+    QTest::keyClick(dlg.SeAnzahl, Qt::Key_Return);
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(dlg.GetRandomSettings().Anzahl, 250);
+}

@@ -55,7 +55,6 @@ TPlaylistCopyDlg::TPlaylistCopyDlg(QWidget* owner, const sonavo::playlist::TPlay
     LblOrdner->setBuddy(LeOrdner);
     BtnOrdner = new QPushButton(this);
     BtnOrdner->setObjectName(QStringLiteral("BtnOrdner"));
-    BtnOrdner->setAutoDefault(false);
     CBoxRename = new QComboBox(this);
     CBoxRename->setObjectName(QStringLiteral("CBoxRename"));
     CbSpaceReplace = new QCheckBox(this);
@@ -66,7 +65,6 @@ TPlaylistCopyDlg::TPlaylistCopyDlg(QWidget* owner, const sonavo::playlist::TPlay
     CbCloseWindow->setObjectName(QStringLiteral("CbCloseWindow"));
     BtnStartStop = new QPushButton(this);
     BtnStartStop->setObjectName(QStringLiteral("BtnStartStop"));
-    BtnStartStop->setAutoDefault(false);
     StStatus = new QLabel(this);
     StStatus->setObjectName(QStringLiteral("StStatus"));
     StStatus->setBuddy(StStatus); // Alt+T reaches the status

@@ -120,10 +120,8 @@ TRandomDlg::TRandomDlg(QWidget* owner) : QDialog(owner)
     BtnOK->setDefault(true);
     BtnStandard = new QPushButton(this);
     BtnStandard->setObjectName(QStringLiteral("BtnStandard"));
-    BtnStandard->setAutoDefault(false);
     BtnAbbrechen = new QPushButton(this);
     BtnAbbrechen->setObjectName(QStringLiteral("BtnAbbrechen"));
-    BtnAbbrechen->setAutoDefault(false);
 
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(10, 10, 10, 10);
