@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -413,6 +414,12 @@ TEST_F(CopyTest, ReadOnlyTargetsAreOverwrittenAndModificationTimesKept)
 TEST_F(CopyTest, CancelInsideAFileCopyKeepsTheOldFileAndLeavesNoTemporary)
 {
     // A pipe as source: the copy is inside its block loop for as long as the test keeps writing.
+    // The copy may close the pipe before the test's last write.
+    struct IgnorePipe
+    {
+        void (*old)(int) = ::signal(SIGPIPE, SIG_IGN);
+        ~IgnorePipe() { ::signal(SIGPIPE, old); }
+    } ignorePipe;
     const QString fifo = src() + QStringLiteral("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     const QString target = writeFile(dst() + QStringLiteral("big.mp3"), "old file");
@@ -588,10 +595,11 @@ TEST_F(CopyTest, OnAFatStickNamesAreValidAndReadOnlyCopiesAreReplaced)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         ASSERT_TRUE(f.resize(16 << 20));
     }
-    if (QProcess::execute(QStringLiteral("mkfs.vfat"), {QStringLiteral("-n"), QStringLiteral("STICK"), image}) != 0)
+    if (QProcess::execute(QStringLiteral("mkfs.vfat"),
+                          {QStringLiteral("-n"), QStringLiteral("STICK"), image}) != 0)
         GTEST_SKIP() << "mkfs.vfat is not there";
-    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop,utf8"), image,
-                                                    mountPoint}) != 0)
+    if (QProcess::execute(QStringLiteral("mount"),
+                          {QStringLiteral("-o"), QStringLiteral("loop,utf8"), image, mountPoint}) != 0)
         GTEST_SKIP() << "cannot mount a loop device here";
     struct Unmount
     {
@@ -615,7 +623,7 @@ TEST_F(CopyTest, OnAFatStickNamesAreValidAndReadOnlyCopiesAreReplaced)
     EXPECT_TRUE(rec.errorCodes.isEmpty()) << rec.log.join(u';').toStdString();
     QStringList names = namesIn(mountPoint);
     names.sort();
-    EXPECT_EQ(names, (QStringList{"0 - Playlist.m3u", "Grüße.mp3", "a;b-.mp3", "back-slash-.mp3", "quote-d[]!.mp3",
-                                  "trailing"}));
+    EXPECT_EQ(names, (QStringList{"0 - Playlist.m3u", "Grüße.mp3", "a;b-.mp3", "back-slash-.mp3",
+                                  "quote-d[]!.mp3", "trailing"}));
     EXPECT_EQ(readAll(mountPoint + QStringLiteral("/Grüße.mp3")), "5");
 }
