@@ -1,9 +1,11 @@
 // sonavo-cli playlist: a playlist file as the program reads it, and conversion between the forms.
 #include "cli_command.h"
+#include "cmd_playlist_copy.h"
 
 #include "medienbib.h"
 #include "platform/paths.h"
 #include "playlist.h"
+#include "playlist_copy.h"
 #include "radiosender.h"
 
 #include <QFile>
@@ -23,6 +25,9 @@ struct Options
     std::vector<std::string> positional;
     std::optional<QString> library;
     std::optional<QString> stations;
+    int rename = 0;
+    bool spaceReplace = false;
+    bool m3u = false;
 };
 
 std::string line(const nlohmann::ordered_json& j)
@@ -74,6 +79,15 @@ int runPlaylist(const sonavo::cli::CommandArgs& args, std::ostream& out, std::os
         if (a == "--library" || a == "--stations") {
             if (i + 1 >= args.size()) return sonavo::cli::usageError(self, err, a + " needs a value");
             (a == "--library" ? o.library : o.stations) = QString::fromStdString(args[++i]);
+        } else if (a == "--rename") {
+            const std::string v = i + 1 < args.size() ? args[++i] : std::string();
+            if (v.size() != 1 || v[0] < '0' || v[0] > '3')
+                return sonavo::cli::usageError(self, err, "--rename takes 0, 1, 2 or 3");
+            o.rename = v[0] - '0';
+        } else if (a == "--space-replace") {
+            o.spaceReplace = true;
+        } else if (a == "--m3u") {
+            o.m3u = true;
         } else if (a.rfind("--", 0) == 0) {
             return sonavo::cli::usageError(self, err, "unknown option '" + a + "'");
         } else {
@@ -123,6 +137,19 @@ int runPlaylist(const sonavo::cli::CommandArgs& args, std::ostream& out, std::os
         out << line({{"result", ok}}) << "\n";
         return ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
     }
+    if (sub == "copy") {
+        if (o.positional.size() != 3)
+            return sonavo::cli::usageError(self, err, "copy takes PLAYLIST and TARGET");
+        if (!loader.prepare(o, err)) return sonavo::cli::ExitFailure;
+        if (loader.playlist.LoadFromFile(QString::fromStdString(o.positional[1])) !=
+            TPlaylistLoadResult::Ok) {
+            err << "sonavo-cli playlist: cannot load " << o.positional[1] << "\n";
+            out << line({{"result", false}}) << "\n";
+            return sonavo::cli::ExitFailure;
+        }
+        return runPlaylistCopy(QString::fromStdString(o.positional[2]), o.rename, o.spaceReplace, o.m3u,
+                               loader.playlist, out, err);
+    }
     return sonavo::cli::usageError(self, err, "unknown subcommand '" + sub + "'");
 }
 
@@ -131,5 +158,8 @@ int runPlaylist(const sonavo::cli::CommandArgs& args, std::ostream& out, std::os
 SONAVO_CLI_COMMAND(playlist,
                    {"playlist",
                     "playlist dump FILE [--library FILE.mbk] [--stations FILE] | playlist convert IN OUT "
-                    "[--library FILE.mbk] [--stations FILE]",
-                    "entries of a playlist file as JSON lines; convert between playlist forms", runPlaylist})
+                    "[--library FILE.mbk] [--stations FILE] | playlist copy PLAYLIST TARGET [--rename 0-3] "
+                    "[--space-replace] [--m3u]",
+                    "entries of a playlist file as JSON lines; convert between playlist forms; copy a "
+                    "playlist's files into a folder",
+                    runPlaylist})

@@ -25,6 +25,10 @@ namespace sonavo::library {
 class TMedienBib;
 }
 
+namespace sonavo::settings {
+struct TRandomSettings;
+}
+
 namespace sonavo::playlist {
 
 using sonavo::library::TAudioFile;
@@ -184,6 +188,10 @@ public:
     QString PlayingTitel() const;
     int MainPlayerStatus() const;
     int HeadsetPlayerStatus() const;
+
+    // Appends up to Anzahl library entries (those within the active limits, each at most once) in
+    // random order, without list events; the number appended. 0 without a library.
+    int AddRandom(const sonavo::settings::TRandomSettings& ARandomSettings);
 
     // The generator of the random choice (seeded once at creation).
     void SeedRandom(uint32_t ASeed) { FRandom.seed(ASeed); }
