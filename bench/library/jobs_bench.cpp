@@ -4,9 +4,9 @@
 // TagLib reading the same files in one thread (goal: 3x TagLib's rate).
 // Counts: SONAVO_BENCH_SEARCH_COUNT (1000000), SONAVO_BENCH_REFRESH_COUNT (100000),
 // SONAVO_BENCH_SCAN_FILES (20000). The scan's files are made once into build/bench-cache/library_scan.
-#include "medienbib.h"
-#include "suche.h"
-#include "textcompare.h"
+#include "library/medienbib.h"
+#include "library/suche.h"
+#include "library/textcompare.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -2,9 +2,9 @@
 // by every sort setting, path lookups and memory per entry; loading the same records from an SQLite
 // table is the baseline. Counts: SONAVO_BENCH_COUNTS (default "100000,1000000"). Each line gives
 // wall time and CPU time (of the whole process where a job thread works).
-#include "drives.h"
-#include "medienbib.h"
-#include "textcompare.h"
+#include "library/drives.h"
+#include "library/medienbib.h"
+#include "library/textcompare.h"
 
 #include <QCoreApplication>
 #include <QDir>

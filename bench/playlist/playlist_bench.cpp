@@ -4,9 +4,9 @@
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
 #include "audio/player.h"
-#include "playlist.h"
-#include "playlistedit.h"
-#include "textcompare.h"
+#include "library/textcompare.h"
+#include "playlist/playlist.h"
+#include "playlist/playlistedit.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 // SONAVO_BENCH_COPY_FILES (500) files of SONAVO_BENCH_COPY_MB (5) MB each; the folders live in
 // SONAVO_BENCH_TMPFS, else /dev/shm. Goal: the copy job within 10 % of cp's time; compare the
 // medians of a few repetitions (--benchmark_repetitions=5), the machine being shared.
-#include "playlist_copy.h"
+#include "playlist/playlist_copy.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,7 +62,8 @@ struct Fixture
         }
         // The first filling of a tmpfs costs more than any later one: neither contender pays it.
         clearTarget();
-        QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), source + QStringLiteral("/."), target});
+        QProcess::execute(QStringLiteral("cp"),
+                          {QStringLiteral("-r"), source + QStringLiteral("/."), target});
     }
     void clearTarget() const
     {

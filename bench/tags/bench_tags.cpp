@@ -4,7 +4,7 @@
 // Goal: the facade reads at least 3 times as many files per second as TagLib.
 #include "mp3_fixtures.h"
 
-#include "general_audio_file.h"
+#include "tags/general_audio_file.h"
 
 #include <benchmark/benchmark.h>
 #include <taglib/audioproperties.h>

@@ -4,7 +4,7 @@
 // The files are made once into a cache folder: one ffmpeg encode per format with placeholder texts, then
 // copies whose placeholder digits are replaced byte by byte (same length, so no structure changes; Ogg
 // pages get their checksum renewed). SONAVO_BENCH_FILES sets the count per format (default 2000).
-#include "general_audio_file.h"
+#include "tags/general_audio_file.h"
 
 #include <taglib/audioproperties.h>
 #include <taglib/fileref.h>

@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the library file reader and the entry record reader: they must never
 // crash, hang or read past the end of the data.
-#include "bytestream.h"
-#include "drives.h"
-#include "medienbib.h"
+#include "library/bytestream.h"
+#include "library/drives.h"
+#include "library/medienbib.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The radio directory's JSON answer on any bytes, then the station file matched against it.
-#include "radiosender.h"
+#include "playlist/radiosender.h"
 
 #include <cstddef>
 #include <cstdint>

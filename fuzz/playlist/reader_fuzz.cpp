@@ -1,5 +1,5 @@
 // The playlist reader on any bytes: decoding, both forms, the bracket rule and the name guess.
-#include "playlistfile.h"
+#include "playlist/playlistfile.h"
 
 #include <cstddef>
 #include <cstdint>

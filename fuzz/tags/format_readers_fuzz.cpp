@@ -1,12 +1,12 @@
 // One target for the FLAC, Ogg Vorbis, MP4, APE-family, WMA and WAV readers: the first byte chooses the
 // reader, the rest is the file. Every getter runs after the read, so that what a damaged file leaves
 // behind is exercised too.
-#include "ape_family_files.h"
-#include "flac_file.h"
-#include "m4a_file.h"
-#include "ogg_vorbis_file.h"
-#include "tag_stream.h"
-#include "wma_file.h"
+#include "tags/ape_family_files.h"
+#include "tags/flac_file.h"
+#include "tags/m4a_file.h"
+#include "tags/ogg_vorbis_file.h"
+#include "tags/tag_stream.h"
+#include "tags/wma_file.h"
 
 #include <cstddef>
 #include <cstdint>

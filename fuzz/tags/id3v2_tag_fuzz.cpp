@@ -1,6 +1,6 @@
 // The ID3v2 parser alone, with every typed getter of every frame.
-#include "id3v2_tag.h"
-#include "tag_stream.h"
+#include "tags/id3v2_tag.h"
+#include "tags/tag_stream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The whole MP3 reader on arbitrary bytes: tags at both ends and the frame scan.
-#include "mp3_file.h"
-#include "tag_stream.h"
+#include "tags/mp3_file.h"
+#include "tags/tag_stream.h"
 
 #include <cstddef>
 #include <cstdint>

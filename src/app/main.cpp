@@ -7,11 +7,11 @@
 #include "splash_screen.h"
 
 #include "audio/engine/engine.h"
-#include "engine_duration_probe.h"
 #include "platform/named_mutex.h"
 #include "platform/paths.h"
 #include "platform/program_instance.h"
 #include "platform/registry_store.h"
+#include "playlist/engine_duration_probe.h"
 #include "settings/settings_file.h"
 
 #include <QApplication>

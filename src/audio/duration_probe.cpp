@@ -1,4 +1,4 @@
-#include "duration_probe.h"
+#include "audio/duration_probe.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "soundcards.h"
+#include "audio/soundcards.h"
 
 namespace sonavo::audio {
 

@@ -2,10 +2,10 @@
 #include "cli_command.h"
 
 #include "audio/player.h"
-#include "engine_duration_probe.h"
-#include "medienbib.h"
-#include "searchtool.h"
-#include "suche.h"
+#include "library/medienbib.h"
+#include "library/searchtool.h"
+#include "library/suche.h"
+#include "playlist/engine_duration_probe.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 #include "cli_command.h"
 #include "cmd_playlist_copy.h"
 
-#include "medienbib.h"
+#include "library/medienbib.h"
 #include "platform/paths.h"
-#include "playlist.h"
-#include "playlist_copy.h"
-#include "radiosender.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_copy.h"
+#include "playlist/radiosender.h"
 
 #include <QFile>
 

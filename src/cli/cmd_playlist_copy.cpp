@@ -5,8 +5,8 @@
 
 #include "cli_command.h"
 
-#include "playlist.h"
-#include "playlist_copy.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_copy.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // sonavo-cli tags FILE...: what the tag reader facade reads from each file, one JSON object per line.
 #include "cli_command.h"
 
-#include "general_audio_file.h"
+#include "tags/general_audio_file.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,5 +1,5 @@
 // The refresh and clean-up jobs of the library and taking over the playlist's files.
-#include "medienbib.h"
+#include "library/medienbib.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "singlebyte.h"
+#include "library/singlebyte.h"
 
 #include "platform/cp1252.h"
 

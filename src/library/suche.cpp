@@ -1,6 +1,6 @@
-#include "suche.h"
+#include "library/suche.h"
 
-#include "medienbib.h"
+#include "library/medienbib.h"
 
 #include <array>
 

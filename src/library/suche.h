@@ -1,6 +1,6 @@
 #pragma once
 // The library search: the conditions of the search dialog tested against one entry.
-#include "audiofile.h"
+#include "library/audiofile.h"
 
 #include "settings/dialog_settings.h"
 

@@ -1,4 +1,4 @@
-#include "textcompare.h"
+#include "library/textcompare.h"
 
 #include <QCollator>
 

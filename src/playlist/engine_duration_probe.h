@@ -2,7 +2,7 @@
 #pragma once
 
 #include "audio/duration_probe.h"
-#include "audiofile.h"
+#include "library/audiofile.h"
 
 namespace sonavo::playlist {
 

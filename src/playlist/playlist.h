@@ -2,7 +2,7 @@
 // and the playlist files.
 #pragma once
 
-#include "audiofile.h"
+#include "library/audiofile.h"
 
 #include <QString>
 #include <QStringList>

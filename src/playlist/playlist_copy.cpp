@@ -1,4 +1,4 @@
-#include "playlist_copy.h"
+#include "playlist/playlist_copy.h"
 
 #include "platform/cp1252.h"
 

@@ -2,7 +2,7 @@
 // sort in playlist order if wanted, with a playlist file for the copies.
 #pragma once
 
-#include "audiofile.h"
+#include "library/audiofile.h"
 #include "settings/dialog_settings.h"
 
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "playlistcontroller.h"
+#include "playlist/playlistcontroller.h"
 
 #include "audio/player.h"
 

@@ -3,7 +3,7 @@
 // It lives on the main thread; statuses from the engine's thread are handed over to it.
 #pragma once
 
-#include "playlist.h"
+#include "playlist/playlist.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,8 +1,8 @@
-#include "playlistedit.h"
+#include "playlist/playlistedit.h"
 
-#include "drives.h"
-#include "medienbib.h"
-#include "textcompare.h"
+#include "library/drives.h"
+#include "library/medienbib.h"
+#include "library/textcompare.h"
 
 #include <QDir>
 #include <QFileInfo>

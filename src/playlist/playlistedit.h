@@ -4,7 +4,7 @@
 // what the window needs to update its view, status line and title line and to choose its box.
 #pragma once
 
-#include "playlist.h"
+#include "playlist/playlist.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "radiosender.h"
+#include "playlist/radiosender.h"
 
-#include "playlistfile.h"
-#include "textcompare.h"
+#include "library/textcompare.h"
+#include "playlist/playlistfile.h"
 
 #include <QFile>
 #include <QFileInfo>

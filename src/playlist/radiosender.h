@@ -2,7 +2,7 @@
 // file "Radiosender.txt", confirmed against it, loaded once by a worker thread.
 #pragma once
 
-#include "audiofile.h"
+#include "library/audiofile.h"
 
 #include <QByteArray>
 #include <QString>

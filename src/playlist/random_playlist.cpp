@@ -1,6 +1,6 @@
 // Random titles from the library appended to the playlist.
-#include "medienbib.h"
-#include "playlist.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
 #include "settings/dialog_settings.h"
 
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "ape_family_files.h"
+#include "tags/ape_family_files.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base_ape_file.h"
+#include "tags/base_ape_file.h"
 
 #include <cstdint>
 #include <string>

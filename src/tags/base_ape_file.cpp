@@ -1,7 +1,7 @@
-#include "base_ape_file.h"
+#include "tags/base_ape_file.h"
 
-#include "tag_text.h"
-#include "tag_utils.h"
+#include "tags/tag_text.h"
+#include "tags/tag_utils.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "base_audio_file.h"
-#include "format_io.h"
+#include "tags/base_audio_file.h"
+#include "tags/format_io.h"
 
 #include <array>
 #include <cstdint>

@@ -1,7 +1,7 @@
-#include "base_audio_file.h"
+#include "tags/base_audio_file.h"
 
-#include "tag_stream.h"
-#include "tag_utils.h"
+#include "tags/tag_stream.h"
+#include "tags/tag_utils.h"
 
 #include <exception>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tag_types.h"
+#include "tags/tag_types.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // Upper halves (bytes 0x80 to 0xFF) of the single-byte code pages the readers decode, as Unicode code
 // points; generated from the code page definitions. Bytes a code page leaves undefined keep their own value.
-#include "code_page_tables.h"
+#include "tags/code_page_tables.h"
 
 namespace sonavo::tags::detail {
 

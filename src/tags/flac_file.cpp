@@ -1,6 +1,6 @@
-#include "flac_file.h"
+#include "tags/flac_file.h"
 
-#include "tag_text.h"
+#include "tags/tag_text.h"
 
 namespace sonavo::tags {
 

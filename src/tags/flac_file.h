@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base_audio_file.h"
-#include "format_io.h"
-#include "tag_utils.h"
-#include "vorbis_comments.h"
+#include "tags/base_audio_file.h"
+#include "tags/format_io.h"
+#include "tags/tag_utils.h"
+#include "tags/vorbis_comments.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "format_io.h"
+#include "tags/format_io.h"
 
 #include <cmath>
 #include <limits>

@@ -3,7 +3,7 @@
 // Small helpers of the FLAC, Ogg, MP4, APE-family, WMA and WAV readers: positioned, bounded reads on a
 // TTagStream and the byte orders of their headers.
 
-#include "tag_stream.h"
+#include "tags/tag_stream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
-#include "general_audio_file.h"
+#include "tags/general_audio_file.h"
 
-#include "ape_family_files.h"
-#include "flac_file.h"
-#include "m4a_file.h"
-#include "mp3_file.h"
-#include "ogg_vorbis_file.h"
-#include "tag_utils.h"
-#include "wma_file.h"
+#include "tags/ape_family_files.h"
+#include "tags/flac_file.h"
+#include "tags/m4a_file.h"
+#include "tags/mp3_file.h"
+#include "tags/ogg_vorbis_file.h"
+#include "tags/tag_utils.h"
+#include "tags/wma_file.h"
 
 #include <exception>
 

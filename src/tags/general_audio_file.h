@@ -17,8 +17,8 @@
 // A kind without a reader still comes from its extension; reading it gives FileErr_NoFile for a missing
 // file, else FileErr_NotSupportedFileType.
 
-#include "base_audio_file.h"
-#include "tag_types.h"
+#include "tags/base_audio_file.h"
+#include "tags/tag_types.h"
 
 #include <cstdint>
 #include <memory>

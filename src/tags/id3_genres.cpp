@@ -1,4 +1,4 @@
-#include "id3_genres.h"
+#include "tags/id3_genres.h"
 
 namespace sonavo::tags {
 

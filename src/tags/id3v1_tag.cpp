@@ -1,8 +1,8 @@
-#include "id3v1_tag.h"
+#include "tags/id3v1_tag.h"
 
-#include "id3_genres.h"
-#include "tag_stream.h"
-#include "tag_utils.h"
+#include "tags/id3_genres.h"
+#include "tags/tag_stream.h"
+#include "tags/tag_utils.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "id3v2_frame.h"
+#include "tags/id3v2_frame.h"
 
-#include "tag_stream.h"
-#include "tag_utils.h"
+#include "tags/tag_stream.h"
+#include "tags/tag_utils.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mp3_error.h"
-#include "tag_text.h"
+#include "tags/mp3_error.h"
+#include "tags/tag_text.h"
 
 #include <array>
 #include <cstdint>

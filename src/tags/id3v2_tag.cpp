@@ -1,9 +1,9 @@
-#include "id3v2_tag.h"
+#include "tags/id3v2_tag.h"
 
-#include "base_audio_file.h"
-#include "id3_genres.h"
-#include "tag_stream.h"
-#include "tag_utils.h"
+#include "tags/base_audio_file.h"
+#include "tags/id3_genres.h"
+#include "tags/tag_stream.h"
+#include "tags/tag_utils.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "id3v2_frame.h"
-#include "mp3_error.h"
-#include "tag_text.h"
+#include "tags/id3v2_frame.h"
+#include "tags/mp3_error.h"
+#include "tags/tag_text.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,7 +1,7 @@
-#include "m4a_file.h"
+#include "tags/m4a_file.h"
 
-#include "id3_genres.h"
-#include "tag_text.h"
+#include "tags/id3_genres.h"
+#include "tags/tag_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "mp3_error.h"
+#include "tags/mp3_error.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
-#include "mp3_file.h"
+#include "tags/mp3_file.h"
 
-#include "tag_stream.h"
+#include "tags/tag_stream.h"
 
 #include <exception>
 

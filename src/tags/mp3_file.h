@@ -1,9 +1,9 @@
 #pragma once
 
-#include "base_audio_file.h"
-#include "id3v1_tag.h"
-#include "id3v2_tag.h"
-#include "mpeg_info.h"
+#include "tags/base_audio_file.h"
+#include "tags/id3v1_tag.h"
+#include "tags/id3v2_tag.h"
+#include "tags/mpeg_info.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
-#include "mpeg_info.h"
+#include "tags/mpeg_info.h"
 
-#include "tag_stream.h"
-#include "tag_utils.h"
+#include "tags/tag_stream.h"
+#include "tags/tag_utils.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mp3_error.h"
+#include "tags/mp3_error.h"
 
 #include <cstdint>
 #include <string>

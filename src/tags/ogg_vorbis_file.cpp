@@ -1,4 +1,4 @@
-#include "ogg_vorbis_file.h"
+#include "tags/ogg_vorbis_file.h"
 
 #include <algorithm>
 #include <cstring>

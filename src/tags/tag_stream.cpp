@@ -1,6 +1,6 @@
-#include "tag_stream.h"
+#include "tags/tag_stream.h"
 
-#include "tag_utils.h"
+#include "tags/tag_utils.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "tag_text.h"
+#include "tags/tag_text.h"
 
-#include "code_page_tables.h"
+#include "tags/code_page_tables.h"
 
 namespace sonavo::tags {
 

@@ -1,4 +1,4 @@
-#include "tag_types.h"
+#include "tags/tag_types.h"
 
 #include <array>
 #include <string>

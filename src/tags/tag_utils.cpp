@@ -1,6 +1,6 @@
-#include "tag_utils.h"
+#include "tags/tag_utils.h"
 
-#include "tag_stream.h"
+#include "tags/tag_stream.h"
 
 #include <cstring>
 #include <system_error>

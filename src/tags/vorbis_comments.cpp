@@ -1,7 +1,7 @@
-#include "vorbis_comments.h"
+#include "tags/vorbis_comments.h"
 
-#include "format_io.h"
-#include "tag_text.h"
+#include "tags/format_io.h"
+#include "tags/tag_text.h"
 
 namespace sonavo::tags {
 

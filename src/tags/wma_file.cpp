@@ -1,6 +1,6 @@
-#include "wma_file.h"
+#include "tags/wma_file.h"
 
-#include "tag_text.h"
+#include "tags/tag_text.h"
 
 #include <algorithm>
 #include <cstring>

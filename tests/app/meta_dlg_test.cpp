@@ -1,7 +1,7 @@
 // The tag dialog offscreen: filled from a record, its OK and Enter rules, the refused bar, the year
 // field, labels that focus their fields, the spoken field names and the texts it gives back.
-#include "audiofile.h"
 #include "dialogs/meta_dlg.h"
+#include "library/audiofile.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,8 +3,8 @@
 
 #include "dialogs/playlist_copy_dlg.h"
 #include "platform/volumes.h"
-#include "playlist.h"
-#include "playlist_copy.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_copy.h"
 #include "qt_wait.h"
 
 #include <QAccessible>

@@ -1,8 +1,8 @@
 // The random playlist dialog offscreen: names, tab order, ranges and steps, range repair, "&Standard".
 #include <gtest/gtest.h>
 
-#include "audiofile.h"
 #include "dialogs/random_dlg.h"
+#include "library/audiofile.h"
 
 #include <QAccessible>
 #include <QApplication>

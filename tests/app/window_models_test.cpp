@@ -1,17 +1,17 @@
 // The main window over the real playlist, library and players on the engine's offline backend:
 // playback commands, title line, pre-listening and the playlist file commands.
-#include "list_selector.h"
 #include "commands/library_commands.h"
 #include "commands/playlist_file_commands.h"
+#include "list_selector.h"
 #include "main_window.h"
 #include "menus/main_menus.h"
 
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
 #include "audio/player.h"
-#include "audiofile.h"
-#include "medienbib.h"
-#include "playlist.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
 #include "program_core.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"
@@ -506,7 +506,8 @@ TEST_F(WindowModels, DeviceMenusFollowTheDeviceLists)
     };
     EXPECT_EQ(items(Window->Menus().MM_E_Playlistausgabe),
               QStringList({QStringLiteral("&1 Hauptausgabe *"), QStringLiteral("&2 Kopfhörer")}));
-    EXPECT_EQ(items(Window->Menus().MM_E_Mikrofoneingabe), QStringList({QStringLiteral("&1 Offline-Aufnahme *")}));
+    EXPECT_EQ(items(Window->Menus().MM_E_Mikrofoneingabe),
+              QStringList({QStringLiteral("&1 Offline-Aufnahme *")}));
 
     // Choosing an item moves the path to that device.
     Window->Menus().MM_E_Headsetausgabe->actions().at(1)->trigger();

@@ -1,9 +1,9 @@
 // Correcting the texts of a library entry: exact comparison, re-sorting, the message that removes
 // the old line when the entry is addressed by its path, and no change while a job runs.
 #include "fake_volumes.h"
-#include "medienbib.h"
+#include "library/medienbib.h"
+#include "library/textcompare.h"
 #include "test_entries.h"
-#include "textcompare.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>

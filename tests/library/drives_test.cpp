@@ -1,8 +1,8 @@
-#include "bytestream.h"
 #include "fake_volumes.h"
-#include "medienbib.h"
+#include "library/bytestream.h"
+#include "library/medienbib.h"
+#include "library/textcompare.h"
 #include "test_bytes.h"
-#include "textcompare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 // Stand-in for the system's volume list.
-#include "drives.h"
+#include "library/drives.h"
 
 #include <QSet>
 

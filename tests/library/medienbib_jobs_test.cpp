@@ -1,8 +1,8 @@
 // The refresh and clean-up jobs and taking over the playlist, on real files in a temporary folder.
 #include "fake_volumes.h"
-#include "medienbib.h"
+#include "library/medienbib.h"
+#include "library/textcompare.h"
 #include "test_entries.h"
-#include "textcompare.h"
 
 #include <QDir>
 #include <QFile>

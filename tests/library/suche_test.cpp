@@ -1,9 +1,9 @@
 // The library search over the display order: conditions, terms, case and the walk with its wrap.
 #include "fake_volumes.h"
-#include "medienbib.h"
-#include "suche.h"
+#include "library/medienbib.h"
+#include "library/suche.h"
+#include "library/textcompare.h"
 #include "test_entries.h"
-#include "textcompare.h"
 
 #include <gtest/gtest.h>
 

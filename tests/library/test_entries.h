@@ -1,6 +1,6 @@
 #pragma once
 // Library entries as the tests build them: a path and a few tags, display line filled in.
-#include "audiofile.h"
+#include "library/audiofile.h"
 
 namespace sonavo::library::test {
 

@@ -1,7 +1,7 @@
 // Copying a playlist's files into a folder: names, duplicates, questions, cancelling, a full target.
 #include <gtest/gtest.h>
 
-#include "playlist_copy.h"
+#include "playlist/playlist_copy.h"
 #include "test_support.h"
 
 #include "platform/cp1252.h"

@@ -7,12 +7,12 @@
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
 #include "audio/player.h"
-#include "medienbib.h"
-#include "playlist.h"
-#include "playlistedit.h"
-#include "radiosender.h"
+#include "library/medienbib.h"
+#include "library/textcompare.h"
+#include "playlist/playlist.h"
+#include "playlist/playlistedit.h"
+#include "playlist/radiosender.h"
 #include "test_support.h"
-#include "textcompare.h"
 
 #include <QUrl>
 

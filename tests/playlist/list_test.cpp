@@ -1,8 +1,8 @@
 // The playlist's list operations: indexes that follow the entries, the duration sum, the events.
 #include <gtest/gtest.h>
 
-#include "playlist.h"
-#include "textcompare.h"
+#include "library/textcompare.h"
+#include "playlist/playlist.h"
 
 using namespace sonavo::playlist;
 using sonavo::library::at_File;

@@ -2,11 +2,11 @@
 // test and trusted by it alone), the station file rules and the directory filter.
 #include <gtest/gtest.h>
 
-#include "playlist.h"
+#include "library/textcompare.h"
+#include "playlist/playlist.h"
+#include "playlist/radiosender.h"
 #include "qt_wait.h"
-#include "radiosender.h"
 #include "test_support.h"
-#include "textcompare.h"
 
 #include <QProcess>
 #include <QTcpServer>

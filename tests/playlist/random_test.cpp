@@ -1,8 +1,8 @@
 // Random titles from the library: the limits, drawing without repetition, the count.
 #include <gtest/gtest.h>
 
-#include "medienbib.h"
-#include "playlist.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
 #include "settings/dialog_settings.h"
 
 #include <QSet>

@@ -5,8 +5,8 @@
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
 #include "audio/player.h"
-#include "playlist.h"
-#include "playlistcontroller.h"
+#include "playlist/playlist.h"
+#include "playlist/playlistcontroller.h"
 #include "qt_wait.h"
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 // APEv2 tag and the audio headers of Monkey's Audio, WavPack, Musepack, OptimFROG and The True Audio, on
 // files built byte by byte.
-#include "ape_family_files.h"
 #include "format_bytes.h"
-#include "tag_stream.h"
+#include "tags/ape_family_files.h"
+#include "tags/tag_stream.h"
 
 #include <gtest/gtest.h>
 

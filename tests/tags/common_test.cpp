@@ -1,9 +1,9 @@
 // The facade and the helpers every reader shares.
-#include "general_audio_file.h"
-#include "id3_genres.h"
-#include "tag_stream.h"
-#include "tag_text.h"
-#include "tag_utils.h"
+#include "tags/general_audio_file.h"
+#include "tags/id3_genres.h"
+#include "tags/tag_stream.h"
+#include "tags/tag_text.h"
+#include "tags/tag_utils.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // FLAC and Ogg Vorbis readers on files built byte by byte.
-#include "flac_file.h"
 #include "format_bytes.h"
-#include "ogg_vorbis_file.h"
-#include "tag_stream.h"
+#include "tags/flac_file.h"
+#include "tags/ogg_vorbis_file.h"
+#include "tags/tag_stream.h"
 
 #include <gtest/gtest.h>
 

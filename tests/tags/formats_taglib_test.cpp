@@ -1,14 +1,14 @@
 // The FLAC, Ogg Vorbis, MP4, WMA, WAV, WavPack and True Audio readers on real files made by ffmpeg and
 // tagged by ffmpeg or mutagen, read through the facade and compared with TagLib.
-#include "ape_family_files.h"
-#include "flac_file.h"
-#include "general_audio_file.h"
-#include "m4a_file.h"
-#include "ogg_vorbis_file.h"
-#include "wma_file.h"
+#include "tags/ape_family_files.h"
+#include "tags/flac_file.h"
+#include "tags/general_audio_file.h"
+#include "tags/m4a_file.h"
+#include "tags/ogg_vorbis_file.h"
+#include "tags/wma_file.h"
 
 #include "format_bytes.h"
-#include "id3v2_tag.h"
+#include "tags/id3v2_tag.h"
 
 #include <taglib/apetag.h>
 #include <taglib/audioproperties.h>

@@ -1,7 +1,7 @@
 // MP4/M4A reader on files built atom by atom.
 #include "format_bytes.h"
-#include "m4a_file.h"
-#include "tag_stream.h"
+#include "tags/m4a_file.h"
+#include "tags/tag_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Real MPEG files made by ffmpeg, tagged here, read through the facade and compared with TagLib.
 #include "mp3_fixtures.h"
 
-#include "general_audio_file.h"
-#include "id3_genres.h"
-#include "mp3_file.h"
-#include "tag_text.h"
+#include "tags/general_audio_file.h"
+#include "tags/id3_genres.h"
+#include "tags/mp3_file.h"
+#include "tags/tag_text.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

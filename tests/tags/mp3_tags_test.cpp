@@ -1,12 +1,12 @@
 // The MP3 reader on byte-built files: ID3v1, ID3v2 (all three versions), frames and the MPEG frame scan.
 #include "mp3_fixtures.h"
 
-#include "base_audio_file.h"
-#include "id3v1_tag.h"
-#include "id3v2_tag.h"
-#include "mp3_file.h"
-#include "mpeg_info.h"
-#include "tag_stream.h"
+#include "tags/base_audio_file.h"
+#include "tags/id3v1_tag.h"
+#include "tags/id3v2_tag.h"
+#include "tags/mp3_file.h"
+#include "tags/mpeg_info.h"
+#include "tags/tag_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // WMA (ASF header objects) and WAV readers on files built byte by byte.
 #include "format_bytes.h"
-#include "tag_stream.h"
-#include "wma_file.h"
+#include "tags/tag_stream.h"
+#include "tags/wma_file.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 
 #include "audio/player.h"
 #include "audio/soundcards.h"
-#include "audiofile.h"
-#include "medienbib.h"
-#include "playlist.h"
-#include "playlistcontroller.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
+#include "playlist/playlistcontroller.h"
 
 #include <QAction>
 

@@ -7,8 +7,8 @@
 #include "program_core.h"
 #include "window_texts.h"
 
-#include "audiofile.h"
-#include "playlist.h"
+#include "library/audiofile.h"
+#include "playlist/playlist.h"
 #include "settings/settings_file.h"
 
 #include <QAction>

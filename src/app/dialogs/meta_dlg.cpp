@@ -1,7 +1,7 @@
 #include "dialogs/meta_dlg.h"
 
-#include "audiofile.h"
 #include "layout.h"
+#include "library/audiofile.h"
 
 #include <QApplication>
 #include <QGuiApplication>

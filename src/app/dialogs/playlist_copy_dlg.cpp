@@ -2,8 +2,8 @@
 
 #include "layout.h"
 #include "platform/volumes.h"
-#include "playlist.h"
-#include "playlist_copy.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_copy.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "dialogs/random_dlg.h"
 
-#include "audiofile.h"
 #include "layout.h"
+#include "library/audiofile.h"
 #include "status_texts.h"
 
 #include <QCheckBox>

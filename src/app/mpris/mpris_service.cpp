@@ -3,9 +3,9 @@
 #include "menus/main_menus.h"
 #include "program_core.h"
 
-#include "audiofile.h"
-#include "playlist.h"
-#include "playlistcontroller.h"
+#include "library/audiofile.h"
+#include "playlist/playlist.h"
+#include "playlist/playlistcontroller.h"
 
 #include <QAction>
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 #include <map>
 #include <mutex>
 
-#include "backend.h"
+#include "audio/engine/backend.h"
 
 namespace sonavo::audio::engine {
 

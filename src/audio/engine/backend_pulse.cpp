@@ -1,4 +1,4 @@
-#include "backend_pulse.h"
+#include "audio/engine/backend_pulse.h"
 
 #include <SDL.h>
 #include <pulse/pulseaudio.h>

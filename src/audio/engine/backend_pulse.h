@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "backend.h"
+#include "audio/engine/backend.h"
 
 namespace sonavo::audio::engine {
 

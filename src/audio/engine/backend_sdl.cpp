@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "backend.h"
+#include "audio/engine/backend.h"
 #if defined(SONAVO_HAVE_PULSE)
-#include "backend_pulse.h"
+#include "audio/engine/backend_pulse.h"
 #endif
 
 namespace sonavo::audio::engine {

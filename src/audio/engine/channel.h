@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "decoder.h"
-#include "effects.h"
-#include "lockfree.h"
-#include "types.h"
+#include "audio/engine/decoder.h"
+#include "audio/engine/effects.h"
+#include "audio/engine/lockfree.h"
+#include "audio/engine/types.h"
 
 namespace sonavo::audio::engine {
 

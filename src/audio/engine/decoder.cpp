@@ -1,4 +1,4 @@
-#include "decoder.h"
+#include "audio/engine/decoder.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -12,7 +12,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 
-#include "url_playlist.h"
+#include "audio/engine/url_playlist.h"
 
 namespace sonavo::audio::engine {
 

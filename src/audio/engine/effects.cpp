@@ -1,4 +1,4 @@
-#include "effects.h"
+#include "audio/engine/effects.h"
 
 #include <algorithm>
 #include <cmath>

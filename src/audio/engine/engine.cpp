@@ -1,4 +1,4 @@
-#include "engine.h"
+#include "audio/engine/engine.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -14,7 +14,7 @@ extern "C" {
 #include <mutex>
 #include <thread>
 
-#include "channel.h"
+#include "audio/engine/channel.h"
 
 namespace sonavo::audio::engine {
 

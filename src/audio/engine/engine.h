@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "backend.h"
-#include "types.h"
+#include "audio/engine/backend.h"
+#include "audio/engine/types.h"
 
 namespace sonavo::audio::engine {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <thread>
 
-#include "channel.h"
+#include "audio/engine/channel.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>

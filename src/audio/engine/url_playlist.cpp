@@ -1,4 +1,4 @@
-#include "url_playlist.h"
+#include "audio/engine/url_playlist.h"
 
 #include <algorithm>
 #include <cctype>
