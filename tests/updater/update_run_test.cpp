@@ -139,17 +139,19 @@ public:
         servers.reset();
     }
 
-    void WriteSettings(const QString& password = QStringLiteral("geheim"), const QString& fallback = {})
+    void WriteSettings(const QString& password = QStringLiteral("geheim"), const QString& fallback = {},
+                       bool allowPlain = true)
     {
         const QString conf = inst + QStringLiteral("Renovo.conf");
         WriteFile(conf,
                   QStringLiteral("FtpUrl=ftp://127.0.0.1:%1\nFtpUser=renovo\nFtpPassword=%2\n"
-                                 "HttpUrl=https://127.0.0.1:%3\nFallbackUrl=%4\nCaFile=%5\nAllowPlain=1\n"
+                                 "HttpUrl=https://127.0.0.1:%3\nFallbackUrl=%4\nCaFile=%5\nAllowPlain=%6\n"
                                  "WebUrl=https://sonavo.invalid/\n")
                       .arg(ftpPort)
                       .arg(password)
                       .arg(httpsPort)
                       .arg(fallback, caFile)
+                      .arg(allowPlain ? 1 : 0)
                       .toUtf8());
         ::chmod(QFile::encodeName(conf).constData(), 0600);
     }
@@ -431,4 +433,41 @@ TEST_F(UpdateRunTest, WithoutArgumentsOrHandOverFile)
                   {Mutex, Caption, inst + QStringLiteral("Sonavo"), QStringLiteral("..\\..\\home")});
     RunUpdater({QStringLiteral("Boese.cfg")});
     EXPECT_EQ(rec.infos, QStringList{QStringLiteral("Die Konfigurationsdatei konnte nicht geladen werden!")});
+}
+
+TEST_F(UpdateRunTest, UnencryptedServersOnlyWhenTheSettingsAllowThem)
+{
+    Sign();
+    StartServers(); // its FTP server speaks no TLS
+    HandOver();
+    WriteSettings(QStringLiteral("geheim"), {}, false);
+    RunUpdater();
+    EXPECT_EQ(updateRun->Status, TRunStatus::Error);
+    EXPECT_EQ(rec.infos,
+              QStringList{QStringLiteral("Es konnte keine Verbindung zum Server hergestellt werden!")});
+    ExpectOldInstallation();
+}
+
+TEST_F(UpdateRunTest, InstallOnlyModeInstallsWhatIsAlreadyDownloaded)
+{
+    // An earlier run left the update in the download folder and its signed list in the private folder.
+    Sign();
+    QDir().mkpath(temp + QStringLiteral("Sonavo"));
+    ::chmod(QFile::encodeName(temp + QStringLiteral("Sonavo")).constData(), 0700);
+    for (const QString& f : FilesBelow(srv + QStringLiteral("Sonavo"))) {
+        QDir().mkpath(QFileInfo(temp + QStringLiteral("Sonavo/") + f).absolutePath());
+        QFile::copy(srv + QStringLiteral("Sonavo/") + f, temp + QStringLiteral("Sonavo/") + f);
+    }
+    QFile::copy(srv + QStringLiteral("Sonavo.manifest"), priv + QStringLiteral("Sonavo-update.manifest"));
+    QFile::copy(srv + QStringLiteral("Sonavo.manifest.sig"),
+                priv + QStringLiteral("Sonavo-update.manifest.sig"));
+    WriteFile(temp + QStringLiteral("Renovo.fn"), "");
+    HandOver();
+    // No server runs: the marker makes the run skip checking and downloading.
+    RunUpdater({QStringLiteral("Sonavo.cfg"), QStringLiteral("/u")});
+    EXPECT_EQ(updateRun->Status, TRunStatus::Completed) << rec.infos.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ReadFile(inst + QStringLiteral("Sonavo")), "new program");
+    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("Renovo.fn"))) << "the marker goes at the end";
+    // The hand-over file keeps the main program's lines only (plus the empty ones) with /U.
+    EXPECT_FALSE(rec.statusLines.contains(QStringLiteral("Verbinde mit Update-Server...")));
 }
