@@ -58,6 +58,22 @@ QString RemoveVersionWord(const QString& text)
     return text.left(at).trimmed();
 }
 
+QString ShortVersion(const QString& fileVersion)
+{
+    QString v = fileVersion.trimmed();
+    if (v.size() <= 2) return {};
+    if (v.size() == 3) return v;
+    if (!v.endsWith(QLatin1String(".0"))) return v;
+    v.chop(2);
+    if (v.size() >= 4) {
+        if (v.endsWith(QLatin1String("0.0")))
+            v.chop(2);
+        else
+            v.remove(v.size() - 2, 1);
+    }
+    return v;
+}
+
 QString ServerOrdner(const QString& programFolder, int index)
 {
     QString folder = programFolder;

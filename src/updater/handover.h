@@ -69,6 +69,10 @@ QStringList Words(const QString& line);
 // "Sonavo V1.02" gives "Sonavo": the last word is dropped when it begins with "V" and holds a ".".
 QString RemoveVersionWord(const QString& text);
 
+// The version shown in the uninstall entry, from a file version: 1.0.2.0 gives 1.02, 1.0.0.0 gives
+// 1.0, 1.2.3.4 stays; two characters or fewer give none.
+QString ShortVersion(const QString& fileVersion);
+
 // The server folders: index 1 for the FTP server ("/" + program folder + "/"), index 2 for the
 // second web host ("/velk/updates/" + program folder + "/"). Backslashes become slashes.
 QString ServerOrdner(const QString& programFolder, int index);

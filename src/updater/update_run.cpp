@@ -701,19 +701,7 @@ void TUpdateRun::UpdateUninstallEntry()
             if (line.startsWith(QLatin1String("LegalCopyright="))) copyright = line.mid(15).trimmed();
         }
     }
-    QString version;
-    if (fileVersion.size() == 3) {
-        version = fileVersion;
-    } else if (fileVersion.size() > 3) {
-        version = fileVersion;
-        if (version.endsWith(QLatin1String(".0"))) version.chop(2);
-        if (version.size() >= 4) {
-            if (version.endsWith(QLatin1String("0.0")))
-                version.chop(2);
-            else if (version.size() >= 2 && version != fileVersion)
-                version.remove(version.size() - 2, 1);
-        }
-    }
+    const QString version = ShortVersion(fileVersion);
     store.update([&](platform::RegistryData& d) {
         bool changed = false;
         auto set = [&](const QString& name, const QString& value) {

@@ -124,3 +124,16 @@ TEST(HandOver, NamesAndFolders)
     EXPECT_EQ(ServerOrdner(QStringLiteral("Foo\\Bar"), 2), QStringLiteral("/velk/updates/Foo/Bar/"));
     EXPECT_EQ(RunTitle(QStringLiteral("Sonavo.cfg")), QStringLiteral("Sonavo - Renovo V1.44"));
 }
+
+TEST(HandOver, ShortVersions)
+{
+    const std::pair<const char*, const char*> cases[] = {{"1.0.2.0", "1.02"},
+                                                         {"1.0.0.0", "1.0"},
+                                                         {"1.2.3.4", "1.2.3.4"},
+                                                         {"1.0", "1.0"},
+                                                         {"10", ""},
+                                                         {"2.10", "2.10"},
+                                                         {"", ""}};
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(ShortVersion(QString::fromUtf8(in)), QString::fromUtf8(out)) << in;
+}

@@ -4,6 +4,7 @@
 // through the same messages.
 #include "platform/named_mutex.h"
 #include "platform/program_instance.h"
+#include "platform/registry_store.h"
 #include "updater/handover.h"
 #include "updater/text_lines.h"
 #include "updater/update_run.h"
@@ -98,6 +99,8 @@ public:
         WriteFile(srv + QStringLiteral("Sonavo/Effekte/Neu mit Blank.ogg"), "neu");
         WriteFile(srv + QStringLiteral("Sonavo/Renovo.job"), "s Plugins\\\r\n");
         WriteFile(srv + QStringLiteral("Sonavo/Plugins/neu.so"), "new plugin");
+        WriteFile(srv + QStringLiteral("Sonavo/Sonavo.version"),
+                  "FileVersion=1.0.2.0\nLegalCopyright=Sonavo\n");
         QDir().mkpath(srv + QStringLiteral("Renovo"));
     }
 
@@ -248,8 +251,25 @@ TEST_F(UpdateRunTest, UpdatesTheInstallationAndClosesTheRunningProgram)
                          }
                      });
 
+    // The installer's uninstall entry, and one of another installation that stays as it is.
+    platform::RegistryStore hklm(platform::RegistryHive::LocalMachine);
+    const QString key = QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sonavo_is1");
+    const QString other =
+        QStringLiteral("SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Sonavo_is1");
+    hklm.deleteKey(key);
+    hklm.deleteKey(other);
+    hklm.writeString(key, QStringLiteral("InstallLocation"), inst);
+    hklm.writeString(key, QStringLiteral("DisplayName"), QStringLiteral("Sonavo V1.01"));
+    hklm.writeString(key, QStringLiteral("DisplayVersion"), QStringLiteral("1.01"));
+    hklm.writeInteger(key, QStringLiteral("MinorVersion"), 1);
+
     RunUpdater();
     EXPECT_EQ(updateRun->Status, TRunStatus::Completed) << rec.infos.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(hklm.readString(key, QStringLiteral("DisplayName")), QStringLiteral("Sonavo V1.02"));
+    EXPECT_EQ(hklm.readString(key, QStringLiteral("DisplayVersion")), QStringLiteral("1.02"));
+    EXPECT_EQ(hklm.readInteger(key, QStringLiteral("MinorVersion")), 2);
+    EXPECT_FALSE(hklm.readString(key, QStringLiteral("Publisher")).has_value())
+        << "only values that exist change";
     EXPECT_EQ(received, (QList<int>{platform::WM_PROGRAM_SETFOCUS, platform::WM_PROGRAM_CLOSE}));
     EXPECT_EQ(ReadFile(inst + QStringLiteral("Sonavo")), "new program");
     EXPECT_EQ(ReadFile(inst + QStringLiteral("Effekte/Neu mit Blank.ogg")), "neu");
