@@ -2,6 +2,7 @@
 // file in the temporary folder; "/U" installs what is already downloaded, "/M" starts in the tray.
 #include "platform/named_mutex.h"
 #include "platform/program_instance.h"
+#include "updater/network_state.h"
 #include "updater/renovo_window.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     updater::TRunEnvironment env;
     env.arguments = QApplication::arguments().mid(1);
     env.updaterExecutable = QApplication::applicationFilePath();
+    env.isOnline = updater::NetworkConnected;
     env.shortcutFolder = qEnvironmentVariable("XDG_DATA_HOME");
     if (env.shortcutFolder.isEmpty()) env.shortcutFolder = QDir::homePath() + QStringLiteral("/.local/share");
     env.shortcutFolder += QStringLiteral("/applications");
