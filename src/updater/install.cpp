@@ -183,8 +183,10 @@ TStagedCopy::Result TStagedCopy::Stage(const QString& source, const QString& rel
     }
     if (in.error() != QFileDevice::NoError || !out.flush() || ::fsync(out.handle()) != 0)
         return Result::WriteFailed;
-    // Executables stay executable: the mode follows the source, at least owner read and write.
-    const mode_t mode = (sourceInfo.permissions() & QFileDevice::ExeOwner) ? 0755 : 0644;
+    // Executables stay executable: a download carries no mode, so an executable it replaces counts too.
+    const bool executable =
+        (sourceInfo.permissions() & QFileDevice::ExeOwner) || QFileInfo(target).isExecutable();
+    const mode_t mode = executable ? 0755 : 0644;
     ::fchmod(out.handle(), mode);
     out.setFileTime(sourceInfo.lastModified(), QFileDevice::FileModificationTime);
     out.close();

@@ -179,6 +179,11 @@ QString TForm1::StatusText() const
 
 void TForm1::HideToTray()
 {
+    // Without a tray the window is only minimised, so that it stays reachable from the keyboard.
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        showMinimized();
+        return;
+    }
     m_tray->setVisible(true);
     hide();
 }

@@ -22,6 +22,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include <cstdio>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -57,6 +58,13 @@ TUpdateRun::TUpdateRun(TRunEnvironment env, TUpdaterUi ui, QObject* parent)
     for (QTimer* t : {&m_timer1, &m_timer2, &m_timer3}) {
         t->setInterval(250);
         t->setSingleShot(true);
+    }
+    if (m_ui.setStatusText) {
+        // Kept here too, so that a passing text ("Entpacke Archiv...") can give the line back.
+        m_ui.setStatusText = [this, show = m_ui.setStatusText](const QString& text) {
+            m_statusText = text;
+            show(text);
+        };
     }
     connect(&m_timer1, &QTimer::timeout, this, &TUpdateRun::Timer1Timer);
     connect(&m_timer2, &QTimer::timeout, this, &TUpdateRun::Timer2Timer);
@@ -352,21 +360,26 @@ bool TUpdateRun::SelfDownload()
         TStagedCopy copy(InstallOrdner);
         QFile::setPermissions(secondTemp, QFile::permissions(secondTemp) | QFileDevice::ExeOwner);
         ok = copy.Stage(secondTemp, Renovo2) == TStagedCopy::Result::Ok && copy.Commit();
-        ok = ok && QFile::rename(firstTemp, first);
+        ok = ok &&
+             ::rename(QFile::encodeName(firstTemp).constData(), QFile::encodeName(first).constData()) == 0;
     }
     QFile::remove(secondTemp);
     QFile::remove(firstTemp);
     if (ok) {
         // The next run installs the "Renovo" left in the download folder: it was checked here.
-        TManifest checked =
-            TManifest::Parse(
-                readLineFile(UnpackedFile()).value_or(QStringList()).join(QLatin1Char('\n')).toUtf8())
-                .value_or(TManifest());
+        TManifest checked = LoadCheckedList();
         checked.Add(QStringLiteral("Renovo"), *manifest.Find(QStringLiteral("Renovo")));
         writeFileAtomically(UnpackedFile(), checked.Serialize());
     }
     if (QFileInfo::exists(second) && !UninstSl.contains(second, Qt::CaseInsensitive)) UninstSl.append(second);
     return ok;
+}
+
+TManifest TUpdateRun::LoadCheckedList() const
+{
+    QFile file(UnpackedFile());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return TManifest::Parse(file.read(MaxManifestSize + 1)).value_or(TManifest());
 }
 
 bool TUpdateRun::FetchManifest()
@@ -396,13 +409,9 @@ bool TUpdateRun::LoadStoredManifest(TManifest* out)
         TManifestResult::Ok)
         return false;
     // Files unpacked from checked archives (and a checked fallback download) count as listed.
-    QFile checked(UnpackedFile());
-    if (checked.open(QIODevice::ReadOnly)) {
-        if (const auto extra = TManifest::Parse(checked.read(MaxManifestSize + 1))) {
-            for (const auto& [path, entry] : extra->Entries())
-                out->Add(path, entry);
-        }
-    }
+    const TManifest checked = LoadCheckedList();
+    for (const auto& [path, entry] : checked.Entries())
+        out->Add(path, entry);
     return true;
 }
 
@@ -413,9 +422,10 @@ void TUpdateRun::Timer2Timer()
     AktSize = 0;
     Progress("%1 (Lade: %2 %)");
     if (m_ui.setStatusText) m_ui.setStatusText(QStringLiteral("Aktualisierung wird heruntergeladen..."));
-    if (!FetchManifest()) {
+    // A manifest that fails its signature stops the run before anything is fetched.
+    TManifest manifest;
+    if (!FetchManifest() || !LoadStoredManifest(&manifest))
         Fail(QStringLiteral("Die Aktualisierung auf dem Server ist nicht gültig signiert!"));
-    }
     for (const TDownloadFile& f : DownloadFiles) {
         if (CancelS) break;
         Pump();
@@ -449,12 +459,7 @@ bool TUpdateRun::UnpackArchives()
     const QFileInfoList archives =
         QDir(DownloadOrdner).entryInfoList({QStringLiteral("*.zip")}, QDir::Files | QDir::Hidden, QDir::Name);
     if (archives.isEmpty()) return true;
-    TManifest checked = TManifest::Parse(QFile(UnpackedFile()).exists() ? [&] {
-                            QFile f(UnpackedFile());
-                            return f.open(QIODevice::ReadOnly) ? f.read(MaxManifestSize) : QByteArray();
-                        }()
-                                                                        : QByteArray(ManifestHeader))
-                            .value_or(TManifest());
+    TManifest checked = LoadCheckedList();
     for (const QFileInfo& archive : archives) {
         if (CancelS) break;
         const QString previous = m_statusText;

@@ -129,6 +129,7 @@ private:
     bool SelfDownload();
     bool FetchManifest();
     bool LoadStoredManifest(TManifest* out);
+    TManifest LoadCheckedList() const;
     bool UnpackArchives();
     bool CloseMainProgram();
     bool CheckFiles();

@@ -32,6 +32,7 @@ struct Entry
     zip_uint64_t index;
     QString path;
     bool folder;
+    bool executable;
 };
 } // namespace
 
@@ -55,18 +56,20 @@ TZipResult ExtractZip(const QString& archive, const QString& folder, TManifest* 
         if (path.isEmpty()) return TZipResult::UnsafeEntry;
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;
+        bool executable = false;
         if (zip_file_get_external_attributes(zip.get(), zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
             opsys == ZIP_OPSYS_UNIX) {
             const mode_t mode = mode_t(attributes >> 16);
             if (S_ISLNK(mode) || (mode != 0 && !S_ISREG(mode) && !S_ISDIR(mode)))
                 return TZipResult::UnsafeEntry;
+            executable = (mode & S_IXUSR) != 0;
         }
         const bool isFolder = path.endsWith(QLatin1Char('/'));
         const QString key = isFolder ? path.chopped(1) : path;
         if (!isFolder && seen.contains(key)) return TZipResult::UnsafeEntry;
         if (!NoLinksBelow(folder, key)) return TZipResult::UnsafeEntry;
         seen.insert(key);
-        entries.push_back({zip_uint64_t(i), key, isFolder});
+        entries.push_back({zip_uint64_t(i), key, isFolder, executable});
     }
 
     const QDir base(folder);
@@ -108,6 +111,9 @@ TZipResult ExtractZip(const QString& archive, const QString& folder, TManifest* 
             }
         }
         if (!out.commit()) return TZipResult::WriteFailed;
+        if (e.executable)
+            QFile::setPermissions(target,
+                                  QFile::permissions(target) | QFileDevice::ExeOwner | QFileDevice::ExeGroup);
         if (extracted) extracted->Add(e.path, TManifestEntry{written, hash.result()});
     }
     return TZipResult::Ok;

@@ -156,13 +156,16 @@ TEST(Zip, ExtractsAndRecordsHashes)
     const QString zip = dir.filePath(QStringLiteral("update.zip"));
     ASSERT_TRUE(MakeZip(zip, {{QStringLiteral("Plugins/"), {}, false, true},
                               {QStringLiteral("Plugins/a.txt"), "alpha"},
+                              {QStringLiteral("bin/tool"), "#!/bin/sh\n", false, false, true},
                               {QStringLiteral("Sonavo-Hilfe.txt"), "Hilfe"}}));
     WriteFile(dir.filePath(QStringLiteral("Sonavo-Hilfe.txt")), "old");
     TManifest got;
     ASSERT_EQ(ExtractZip(zip, dir.path(), &got), TZipResult::Ok);
     EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("Plugins/a.txt"))), "alpha");
     EXPECT_EQ(ReadFile(dir.filePath(QStringLiteral("Sonavo-Hilfe.txt"))), "Hilfe");
-    EXPECT_EQ(got.Entries().size(), 2u);
+    EXPECT_EQ(got.Entries().size(), 3u);
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("bin/tool"))).isExecutable());
+    EXPECT_FALSE(QFileInfo(dir.filePath(QStringLiteral("Plugins/a.txt"))).isExecutable());
     EXPECT_EQ(CheckFile(got, QStringLiteral("Plugins/a.txt"), dir.filePath(QStringLiteral("Plugins/a.txt"))),
               TFileCheck::Ok);
 }

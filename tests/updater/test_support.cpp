@@ -73,7 +73,7 @@ bool MakeZip(const QString& path, const std::vector<ZipEntry>& entries)
         }
         const zip_uint32_t mode = e.symlink  ? (S_IFLNK | 0777)
                                   : e.folder ? (S_IFDIR | 0755)
-                                             : (S_IFREG | 0644);
+                                             : (S_IFREG | (e.executable ? 0755 : 0644));
         zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, mode << 16);
     }
     return zip_close(zip) == 0;

@@ -24,6 +24,7 @@ struct ZipEntry
     QByteArray data;
     bool symlink = false;
     bool folder = false;
+    bool executable = false;
 };
 // Writes a ZIP archive with exactly these entries (names unchecked).
 bool MakeZip(const QString& path, const std::vector<ZipEntry>& entries);

@@ -83,6 +83,7 @@ public:
 
         // The installation as installed: programs, data, the update key and the server settings.
         WriteFile(inst + QStringLiteral("Sonavo"), "old program 1.0");
+        ::chmod(QFile::encodeName(inst + QStringLiteral("Sonavo")).constData(), 0755);
         WriteFile(inst + QStringLiteral("Renovo"), "updater 1");
         WriteFile(inst + QStringLiteral("Effekte/Tusch.ogg"), "tusch");
         WriteFile(inst + QStringLiteral("Plugins/alt.so"), "old plugin");
@@ -272,6 +273,7 @@ TEST_F(UpdateRunTest, UpdatesTheInstallationAndClosesTheRunningProgram)
         << "only values that exist change";
     EXPECT_EQ(received, (QList<int>{platform::WM_PROGRAM_SETFOCUS, platform::WM_PROGRAM_CLOSE}));
     EXPECT_EQ(ReadFile(inst + QStringLiteral("Sonavo")), "new program");
+    EXPECT_TRUE(QFileInfo(inst + QStringLiteral("Sonavo")).isExecutable()) << "the program stays executable";
     EXPECT_EQ(ReadFile(inst + QStringLiteral("Effekte/Neu mit Blank.ogg")), "neu");
     EXPECT_EQ(ReadFile(inst + QStringLiteral("Plugins/neu.so")), "new plugin");
     EXPECT_FALSE(QFile::exists(inst + QStringLiteral("Plugins/alt.so"))) << "the job file cleans Plugins";

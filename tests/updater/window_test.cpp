@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -73,10 +74,17 @@ TEST(RenovoWindow, ControlsAreNamedAndTheStatusLineIsSpokenOnce)
     EXPECT_EQ(w.spoken, QStringList{QStringLiteral("Verbinde mit Update-Server...")});
     EXPECT_EQ(form.StatusText(), QString());
 
-    // In the tray nothing is spoken.
     form.HideToTray();
-    form.SetStatusText(QStringLiteral("Erstelle Downloadliste..."));
-    EXPECT_EQ(w.spoken.size(), 1);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        // In the tray nothing is spoken.
+        form.SetStatusText(QStringLiteral("Erstelle Downloadliste..."));
+        EXPECT_EQ(w.spoken.size(), 1);
+        EXPECT_FALSE(form.isVisible());
+    } else {
+        // Without a tray the window stays reachable, minimised.
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.isMinimized());
+    }
 }
 
 TEST(RenovoWindow, WithoutHandOverFileTheRunEndsWithItsMessageAndEscapeCloses)
