@@ -79,11 +79,14 @@ TUpdateClient::TUpdateClient(TUpdateSettings settings, std::function<bool()> pum
     : m_settings(std::move(settings)), m_pump(std::move(pump))
 {
     ensureCurl();
+    m_share = curl_share_init();
+    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
 }
 
 TUpdateClient::~TUpdateClient()
 {
     Disconnect();
+    curl_share_cleanup(m_share);
 }
 
 QByteArray TUpdateClient::EncodePath(const QString& path)
@@ -132,6 +135,7 @@ bool TUpdateClient::ftpRequest(const QString& path, bool noBody)
     if (!m_ftp) return false;
     curl_easy_reset(m_ftp);
     applyCommon(m_ftp, false);
+    curl_easy_setopt(m_ftp, CURLOPT_SHARE, m_share);
     const QByteArray url = m_settings.ftpUrl.toUtf8() + EncodePath(path);
     curl_easy_setopt(m_ftp, CURLOPT_URL, url.constData());
     curl_easy_setopt(m_ftp, CURLOPT_WRITEFUNCTION, discard);
@@ -156,21 +160,24 @@ void TUpdateClient::Disconnect()
 
 bool TUpdateClient::List(const QString& folder, std::vector<TFtpEntry>* entries)
 {
-    if (!m_ftp) m_ftp = curl_easy_init();
-    if (!m_ftp) return false;
     entries->clear();
-    curl_easy_reset(m_ftp);
-    applyCommon(m_ftp, false);
+    // A handle of its own: libcurl keeps a wildcard transfer's file list until the handle is cleaned up.
+    // The connection stays open in the shared cache.
+    CURL* list = curl_easy_init();
+    if (!list) return false;
+    applyCommon(list, false);
+    curl_easy_setopt(list, CURLOPT_SHARE, m_share);
     QString dir = folder;
     if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
     const QByteArray url = m_settings.ftpUrl.toUtf8() + EncodePath(dir) + '*';
     ListContext ctx{entries};
-    curl_easy_setopt(m_ftp, CURLOPT_URL, url.constData());
-    curl_easy_setopt(m_ftp, CURLOPT_WILDCARDMATCH, 1L);
-    curl_easy_setopt(m_ftp, CURLOPT_CHUNK_BGN_FUNCTION, chunkBegin);
-    curl_easy_setopt(m_ftp, CURLOPT_CHUNK_DATA, &ctx);
-    curl_easy_setopt(m_ftp, CURLOPT_WRITEFUNCTION, discard);
-    const CURLcode rc = curl_easy_perform(m_ftp);
+    curl_easy_setopt(list, CURLOPT_URL, url.constData());
+    curl_easy_setopt(list, CURLOPT_WILDCARDMATCH, 1L);
+    curl_easy_setopt(list, CURLOPT_CHUNK_BGN_FUNCTION, chunkBegin);
+    curl_easy_setopt(list, CURLOPT_CHUNK_DATA, &ctx);
+    curl_easy_setopt(list, CURLOPT_WRITEFUNCTION, discard);
+    const CURLcode rc = curl_easy_perform(list);
+    curl_easy_cleanup(list);
     if (rc == CURLE_ABORTED_BY_CALLBACK) m_cancelled = true;
     // An empty folder makes the wildcard match nothing, which is no error.
     if (rc != CURLE_OK && rc != CURLE_REMOTE_FILE_NOT_FOUND) return false;

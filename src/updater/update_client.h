@@ -10,6 +10,7 @@
 #include <vector>
 
 typedef void CURL;
+typedef void CURLSH;
 
 // The network side of an update run over libcurl: the FTP server lists the files, the web site
 // delivers them. TLS with certificate checks everywhere (explicit FTPS, HTTPS); plain FTP and HTTP
@@ -59,6 +60,7 @@ private:
     TUpdateSettings m_settings;
     std::function<bool()> m_pump;
     CURL* m_ftp = nullptr;
+    CURLSH* m_share = nullptr;
     bool m_cancelled = false;
 };
 
