@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <optional>
+
+// The signed list of an update's files. Text, UTF-8, lines ended by LF:
+//   Sonavo-Update-Manifest 1
+//   <SHA-256 as 64 hex digits> <size in bytes> <path relative to the installation, '/' separated>
+// The signature is the Ed25519 signature of exactly these bytes, stored base64-encoded in a second
+// file; the public key (PEM) ships with the installation.
+namespace sonavo::updater {
+
+constexpr qint64 MaxManifestSize = 8 * 1024 * 1024;
+inline constexpr char ManifestHeader[] = "Sonavo-Update-Manifest 1";
+
+struct TManifestEntry
+{
+    qint64 size = 0;
+    QByteArray sha256; // 32 raw bytes
+};
+
+enum class TManifestResult
+{
+    Ok,
+    BadKey,       // the public key could not be loaded
+    BadSignature, // missing, malformed or not made with the key
+    BadFormat     // signed, but not a manifest we can read
+};
+
+class TManifest
+{
+public:
+    // Verifies `signatureBase64` over `bytes` with the PEM key, then parses.
+    static TManifestResult Load(const QByteArray& bytes, const QByteArray& signatureBase64,
+                                const QByteArray& publicKeyPem, TManifest* out);
+    // Parses without checking any signature (for building and inspecting).
+    static std::optional<TManifest> Parse(const QByteArray& bytes);
+
+    // Entry of a relative path ('/' or '\' separated); nullptr when not listed.
+    const TManifestEntry* Find(const QString& relativePath) const;
+    const std::map<QString, TManifestEntry>& Entries() const { return m_entries; }
+    // Adds or replaces an entry (the checked contents of an unpacked archive).
+    void Add(const QString& relativePath, const TManifestEntry& entry);
+    // The manifest text, as Parse reads it.
+    QByteArray Serialize() const;
+
+private:
+    std::map<QString, TManifestEntry> m_entries;
+};
+
+// SHA-256 of a whole file, nothing when it cannot be read.
+std::optional<QByteArray> Sha256OfFile(const QString& path);
+
+enum class TFileCheck
+{
+    Ok,
+    NotListed,
+    SizeDiffers,
+    HashDiffers,
+    Unreadable
+};
+
+TFileCheck CheckFile(const TManifest& manifest, const QString& relativePath, const QString& filePath);
+
+// Every file below `folder` (recursively, links refused) checked against the manifest, with paths
+// relative to the folder. Returns the first offending relative path, or nothing when all match.
+std::optional<QString> FirstFileNotInManifest(const TManifest& manifest, const QString& folder,
+                                              TFileCheck* why = nullptr);
+
+} // namespace sonavo::updater
