@@ -15,6 +15,7 @@
 #include "program_core.h"
 #include "screen_reader_notice.h"
 #include "splash_screen.h"
+#include "updater/updater_launch.h"
 
 #include "audio/player.h"
 #include "audio/soundcards.h"
@@ -467,7 +468,7 @@ TCommandState TForm1_SNV::CurrentState() const
     s.HelpFileExists = QFileInfo::exists(FProgramFolder + QStringLiteral("Sonavo-Hilfe.txt"));
     s.ShortcutsFileExists = QFileInfo::exists(FProgramFolder + QStringLiteral("Kurztasten.txt"));
     s.HistoryFileExists = QFileInfo::exists(FProgramFolder + QStringLiteral("History.txt"));
-    s.UpdaterExists = QFileInfo::exists(FProgramFolder + QStringLiteral("Renovo"));
+    s.UpdaterExists = updater::UpdaterInstalled(FProgramFolder);
     return s;
 }
 

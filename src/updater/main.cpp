@@ -2,6 +2,7 @@
 // file in the temporary folder; "/U" installs what is already downloaded, "/M" starts in the tray.
 #include "platform/named_mutex.h"
 #include "platform/program_instance.h"
+#include "speech/srd_manager.h"
 #include "updater/network_state.h"
 #include "updater/renovo_window.h"
 
@@ -33,8 +34,10 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // The screen-reader layer is connected here once the program links it.
-    updater::TForm1 form(env, {});
+    // Every status line goes to the screen reader (speech and braille).
+    speech::TSrdManager srd;
+    srd.Load();
+    updater::TForm1 form(env, [&srd](const QString& text, bool interrupt) { srd.Output(text, interrupt); });
     form.StartRun();
     return app.exec();
 }

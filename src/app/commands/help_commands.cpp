@@ -6,9 +6,13 @@
 #include "program_core.h"
 #include "program_info.h"
 
+#include "platform/paths.h"
 #include "settings/settings_file.h"
+#include "status_texts.h"
+#include "updater/updater_launch.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QWidget>
 
@@ -24,6 +28,7 @@ THelpCommands::THelpCommands(TProgramCore* core, TMainMenus& menus, TWindowConte
     connect(FMenus.MM_H_Aenderungen, &QAction::triggered, this,
             [this] { ShowDocument(QStringLiteral("History.txt")); });
     connect(FMenus.MM_H_Info, &QAction::triggered, this, &THelpCommands::ProgrammInfo);
+    connect(FMenus.MM_H_Aktualisierung, &QAction::triggered, this, &THelpCommands::ProgrammAktualisierung);
     const auto addresses = [this] {
         THelpAddresses a;
         if (FCore && FCore->Settings()) {
@@ -50,6 +55,22 @@ void THelpCommands::ShowDocument(const QString& fileName)
 void THelpCommands::ProgrammInfo()
 {
     FWindow.Message(QMessageBox::Information, ProgrammInfoText(CurrentProgramInfo()));
+}
+
+void THelpCommands::ProgrammAktualisierung()
+{
+    updater::SonavoCfgData data;
+    data.mutexName = kProgramVersionName;
+    data.caption = FWindow.DialogParent()->windowTitle();
+    data.executable = QCoreApplication::applicationFilePath();
+    data.programName = kProgramName;
+    data.fontSize = FWindow.ProgramFont().pointSize();
+    data.fontName = FWindow.ProgramFont().family();
+    QString cfgPath;
+    // A start that fails after the hand-over file was written is not reported, as before.
+    if (updater::StartUpdater(data, FWindow.ProgramFolder(), platform::tempFolder(), &cfgPath) ==
+        updater::TStartUpdaterResult::CfgNotWritten)
+        FWindow.Message(QMessageBox::Critical, updater::CfgWriteErrorText(cfgPath));
 }
 
 void THelpCommands::ApplyLook()

@@ -20,6 +20,8 @@ public:
     // Shows a document beside the program ("Sonavo-Hilfe.txt", ...); a missing one shows nothing.
     void ShowDocument(const QString& fileName);
     void ProgrammInfo();
+    // "Programm-&Aktualisierung...": hands the program over to the updater beside it.
+    void ProgrammAktualisierung();
     // The open documents take the program's font and colours anew.
     void ApplyLook();
 
