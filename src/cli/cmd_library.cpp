@@ -3,6 +3,7 @@
 
 #include "engine_duration_probe.h"
 #include "medienbib.h"
+#include "platform/volumes.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -44,11 +45,58 @@ const char* typeName(TAudioType t)
     }
 }
 
-int dump(const std::string& file, std::ostream& out)
+// A volume source installed for one command.
+struct InstalledVolumes
+{
+    std::unique_ptr<TVolumeSource> source;
+    ~InstalledVolumes()
+    {
+        if (source) SetVolumeSource(nullptr);
+    }
+};
+
+// Takes --mountinfo, --sysfs and --dev-disk out of args: the drives are then matched with the
+// volumes of that mount table instead of the system's. False with a problem text on a bad option.
+bool takeVolumeOptions(sonavo::cli::CommandArgs& args, std::unique_ptr<TVolumeSource>& source,
+                       std::string& problem)
+{
+    sonavo::platform::VolumeSystem system;
+    bool given = false;
+    sonavo::cli::CommandArgs rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option != "--mountinfo" && option != "--sysfs" && option != "--dev-disk") {
+            rest.push_back(option);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            problem = option + " needs a value";
+            return false;
+        }
+        const QString value = QString::fromStdString(args[++i]);
+        given = true;
+        if (option == "--mountinfo")
+            system.mountInfoPath = value;
+        else if (option == "--sysfs")
+            system.sysRoot = value;
+        else
+            system.devDiskRoot = value;
+    }
+    args = std::move(rest);
+    if (given) {
+        source = MakePlatformVolumeSource(system);
+        SetVolumeSource(source.get());
+    }
+    return true;
+}
+
+int dump(const std::string& file, std::ostream& out, std::ostream& err)
 {
     TMedienBib bib;
-    const bool ok = bib.LoadFromFile(QString::fromStdString(file));
+    const bool loaded = bib.LoadFromFile(QString::fromStdString(file));
     bib.WaitForJob();
+    const bool ok = loaded && !bib.LastLoadIncomplete();
+    if (loaded && !ok) err << "sonavo-cli library: " << file << " could only be read in part\n";
     for (const TDrive& d : bib.GetUsedDrivesList())
         out << json{{"kind", "drive"},           {"id", d.ID},         {"serial", d.SerialNr},
                     {"drive", utf8(d.Drive)},    {"typ", utf8(d.Typ)}, {"name", utf8(d.Name)},
@@ -90,6 +138,13 @@ int add(const std::string& file, const std::vector<std::string>& paths, std::ost
             out << json{{"kind", "result"}, {"ok", false}}.dump() << "\n";
             return sonavo::cli::ExitFailure;
         }
+        // Nor one read only in part: what could not be read would be gone.
+        if (bib.LastLoadIncomplete()) {
+            err << "sonavo-cli library: " << file
+                << " could only be read in part and is not changed; keep a copy before repairing it\n";
+            out << json{{"kind", "result"}, {"ok", false}}.dump() << "\n";
+            return sonavo::cli::ExitFailure;
+        }
     }
     int added = 0;
     for (const std::string& p : paths) {
@@ -126,15 +181,19 @@ int add(const std::string& file, const std::vector<std::string>& paths, std::ost
     return saved.Ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
 }
 
-int run(const sonavo::cli::CommandArgs& args, std::ostream& out, std::ostream& err)
+int run(const sonavo::cli::CommandArgs& givenArgs, std::ostream& out, std::ostream& err)
 {
     sonavo::playlist::UseEngineDurationProbe();
     const sonavo::cli::Command& self = *sonavo::cli::findCommand("library");
+    sonavo::cli::CommandArgs args = givenArgs;
+    InstalledVolumes volumes;
+    std::string problem;
+    if (!takeVolumeOptions(args, volumes.source, problem)) return sonavo::cli::usageError(self, err, problem);
     if (args.empty()) return sonavo::cli::usageError(self, err, "missing subcommand");
     const auto app = ensureApplication();
     if (args[0] == "dump") {
         if (args.size() != 2) return sonavo::cli::usageError(self, err, "dump takes one library file");
-        return dump(args[1], out);
+        return dump(args[1], out, err);
     }
     if (args[0] == "add") {
         if (args.size() < 3)
@@ -146,7 +205,10 @@ int run(const sonavo::cli::CommandArgs& args, std::ostream& out, std::ostream& e
 
 } // namespace
 
-SONAVO_CLI_COMMAND(library, {"library", "library dump FILE.mbk | library add FILE.mbk PATH...",
+SONAVO_CLI_COMMAND(library, {"library",
+                             "library dump FILE.mbk | library add FILE.mbk PATH... "
+                             "[--mountinfo FILE] [--sysfs DIR] [--dev-disk DIR]",
                              "prints a media library as JSON lines (drives, then entries in path order), or "
-                             "adds audio files to it",
+                             "adds audio files to it; a library read only in part is reported (ok false) and "
+                             "never written; the options match its drives with another mount table",
                              run})
