@@ -23,16 +23,6 @@ std::string utf8(const QString& s)
     return s.toStdString();
 }
 
-// Worker threads deliver their messages through the event loop of this thread.
-std::unique_ptr<QCoreApplication> ensureApplication()
-{
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "sonavo-cli";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QCoreApplication>(argc, argv);
-}
-
 const char* typeName(TAudioType t)
 {
     switch (t) {
@@ -190,7 +180,7 @@ int run(const sonavo::cli::CommandArgs& givenArgs, std::ostream& out, std::ostre
     std::string problem;
     if (!takeVolumeOptions(args, volumes.source, problem)) return sonavo::cli::usageError(self, err, problem);
     if (args.empty()) return sonavo::cli::usageError(self, err, "missing subcommand");
-    const auto app = ensureApplication();
+    const auto app = sonavo::cli::ensureApplication();
     if (args[0] == "dump") {
         if (args.size() != 2) return sonavo::cli::usageError(self, err, "dump takes one library file");
         return dump(args[1], out, err);
