@@ -115,6 +115,7 @@ void TMedienBib::ReattachLoadedDrives()
         if (d.Drive == d.OldChar) continue;
         for (size_t k = run.First; k < run.End; ++k) {
             UpdateList[k]->SetNewDriveChar(d.OldChar, d.Drive);
+            shareTexts(*UpdateList[k], k > run.First ? UpdateList[k - 1] : nullptr);
             UpdateList[k]->UpdateAudioDataString();
         }
     }
