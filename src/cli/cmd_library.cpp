@@ -1,9 +1,9 @@
 // sonavo-cli library: reads and extends a media library file as the program does.
 #include "cli_command.h"
 
-#include "engine_duration_probe.h"
-#include "medienbib.h"
+#include "library/medienbib.h"
 #include "platform/volumes.h"
+#include "playlist/engine_duration_probe.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

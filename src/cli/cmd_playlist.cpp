@@ -1,10 +1,10 @@
 // sonavo-cli playlist: a playlist file as the program reads it, and conversion between the forms.
 #include "cli_command.h"
 
-#include "medienbib.h"
+#include "library/medienbib.h"
 #include "platform/paths.h"
-#include "playlist.h"
-#include "radiosender.h"
+#include "playlist/playlist.h"
+#include "playlist/radiosender.h"
 
 #include <QCoreApplication>
 #include <QFile>

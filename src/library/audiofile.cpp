@@ -1,7 +1,7 @@
-#include "audiofile.h"
+#include "library/audiofile.h"
 
-#include "bytestream.h"
-#include "singlebyte.h"
+#include "library/bytestream.h"
+#include "library/singlebyte.h"
 
 #include <general_audio_file.h>
 #include <id3_genres.h>

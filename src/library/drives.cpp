@@ -1,7 +1,7 @@
-#include "drives.h"
+#include "library/drives.h"
 
-#include "audiofile.h"
-#include "bytestream.h"
+#include "library/audiofile.h"
+#include "library/bytestream.h"
 
 #include "platform/volumes.h"
 

@@ -1,7 +1,7 @@
-#include "medienbib.h"
+#include "library/medienbib.h"
 
-#include "bytestream.h"
-#include "textcompare.h"
+#include "library/bytestream.h"
+#include "library/textcompare.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

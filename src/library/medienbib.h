@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audiofile.h"
-#include "drives.h"
+#include "library/audiofile.h"
+#include "library/drives.h"
 
 #include <QObject>
 #include <QPointer>

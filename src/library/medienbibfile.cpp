@@ -1,7 +1,7 @@
 // The library file: "MBK", two version bytes, then blocks (2 = drives, 1 = entries).
-#include "medienbib.h"
+#include "library/medienbib.h"
 
-#include "bytestream.h"
+#include "library/bytestream.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,5 +1,5 @@
 // The system's volumes through the platform layer (mounted file systems stand for drives).
-#include "drives.h"
+#include "library/drives.h"
 
 #include "platform/volumes.h"
 

@@ -1,4 +1,4 @@
-#include "searchtool.h"
+#include "library/searchtool.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "playlist.h"
+#include "playlist/playlist.h"
 
 #include "audio/player.h"
-#include "medienbib.h"
-#include "playlistfile.h"
-#include "radiosender.h"
-#include "textcompare.h"
+#include "library/medienbib.h"
+#include "library/textcompare.h"
+#include "playlist/playlistfile.h"
+#include "playlist/radiosender.h"
 
 #include <QDir>
 #include <QFile>

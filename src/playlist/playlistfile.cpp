@@ -1,6 +1,6 @@
-#include "playlistfile.h"
+#include "playlist/playlistfile.h"
 
-#include "medienbib.h"
+#include "library/medienbib.h"
 #include "platform/cp1252.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // Playlist files: the extended M3U form (".m3u", ".m3u8") and the plain form (any other extension).
 #pragma once
 
-#include "playlist.h"
+#include "playlist/playlist.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "audiofile.h"
-#include "bytestream.h"
+#include "library/audiofile.h"
+#include "library/bytestream.h"
 #include "test_bytes.h"
 
 #include <QDir>

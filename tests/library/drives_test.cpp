@@ -1,9 +1,9 @@
-#include "bytestream.h"
 #include "fake_volumes.h"
-#include "medienbib.h"
+#include "library/bytestream.h"
+#include "library/medienbib.h"
+#include "library/textcompare.h"
 #include "test_bytes.h"
 #include "test_entries.h"
-#include "textcompare.h"
 
 #include "platform/volumes.h"
 

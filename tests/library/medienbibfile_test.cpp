@@ -1,8 +1,8 @@
 #include "fake_volumes.h"
-#include "medienbib.h"
+#include "library/medienbib.h"
+#include "library/textcompare.h"
 #include "test_bytes.h"
 #include "test_entries.h"
-#include "textcompare.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The file search: what it finds, in which order it reports, and how it stops.
+#include "library/searchtool.h"
 #include "qt_wait.h"
-#include "searchtool.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,10 +2,10 @@
 // reading rules.
 #include <gtest/gtest.h>
 
-#include "medienbib.h"
+#include "library/medienbib.h"
 #include "platform/cp1252.h"
-#include "playlist.h"
-#include "playlistfile.h"
+#include "playlist/playlist.h"
+#include "playlist/playlistfile.h"
 #include "test_support.h"
 
 #include <QStringEncoder>
