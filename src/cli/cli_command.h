@@ -2,12 +2,20 @@
 
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
+class QCoreApplication;
+
 namespace sonavo::cli {
 
-enum ExitCode : int { ExitOk = 0, ExitFailure = 1, ExitUsage = 2 };
+enum ExitCode : int
+{
+    ExitOk = 0,
+    ExitFailure = 1,
+    ExitUsage = 2
+};
 
 using CommandArgs = std::vector<std::string>;
 
@@ -25,6 +33,10 @@ struct Command
 bool registerCommand(Command command);
 const std::vector<Command>& commands();
 const Command* findCommand(const std::string& name);
+
+// The application object that worker threads (library jobs) deliver their messages through; null
+// when one exists already. Keep it for the command's run.
+std::unique_ptr<QCoreApplication> ensureApplication();
 
 // Writes "usage: sonavo-cli <usage>" of a command to `err` and returns ExitUsage.
 int usageError(const Command& command, std::ostream& err, const std::string& problem);

@@ -5,6 +5,7 @@
 #include "library/medienbib.h"
 #include "library/searchtool.h"
 #include "library/suche.h"
+#include "platform/volumes.h"
 #include "playlist/engine_duration_probe.h"
 
 #include <QCoreApplication>
@@ -31,16 +32,6 @@ std::string utf8(const QString& s)
     return s.toStdString();
 }
 
-// Worker threads deliver their messages through the event loop of this thread.
-std::unique_ptr<QCoreApplication> ensureApplication()
-{
-    if (QCoreApplication::instance()) return nullptr;
-    static int argc = 1;
-    static char name[] = "sonavo-cli";
-    static char* argv[] = {name, nullptr};
-    return std::make_unique<QCoreApplication>(argc, argv);
-}
-
 const char* typeName(TAudioType t)
 {
     switch (t) {
@@ -53,11 +44,58 @@ const char* typeName(TAudioType t)
     }
 }
 
-int dump(const std::string& file, std::ostream& out)
+// A volume source installed for one command.
+struct InstalledVolumes
+{
+    std::unique_ptr<TVolumeSource> source;
+    ~InstalledVolumes()
+    {
+        if (source) SetVolumeSource(nullptr);
+    }
+};
+
+// Takes --mountinfo, --sysfs and --dev-disk out of args: the drives are then matched with the
+// volumes of that mount table instead of the system's. False with a problem text on a bad option.
+bool takeVolumeOptions(sonavo::cli::CommandArgs& args, std::unique_ptr<TVolumeSource>& source,
+                       std::string& problem)
+{
+    sonavo::platform::VolumeSystem system;
+    bool given = false;
+    sonavo::cli::CommandArgs rest;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option != "--mountinfo" && option != "--sysfs" && option != "--dev-disk") {
+            rest.push_back(option);
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            problem = option + " needs a value";
+            return false;
+        }
+        const QString value = QString::fromStdString(args[++i]);
+        given = true;
+        if (option == "--mountinfo")
+            system.mountInfoPath = value;
+        else if (option == "--sysfs")
+            system.sysRoot = value;
+        else
+            system.devDiskRoot = value;
+    }
+    args = std::move(rest);
+    if (given) {
+        source = MakePlatformVolumeSource(system);
+        SetVolumeSource(source.get());
+    }
+    return true;
+}
+
+int dump(const std::string& file, std::ostream& out, std::ostream& err)
 {
     TMedienBib bib;
-    const bool ok = bib.LoadFromFile(QString::fromStdString(file));
+    const bool loaded = bib.LoadFromFile(QString::fromStdString(file));
     bib.WaitForJob();
+    const bool ok = loaded && !bib.LastLoadIncomplete();
+    if (loaded && !ok) err << "sonavo-cli library: " << file << " could only be read in part\n";
     for (const TDrive& d : bib.GetUsedDrivesList())
         out << json{{"kind", "drive"},           {"id", d.ID},         {"serial", d.SerialNr},
                     {"drive", utf8(d.Drive)},    {"typ", utf8(d.Typ)}, {"name", utf8(d.Name)},
@@ -96,6 +134,13 @@ int add(const std::string& file, const std::vector<std::string>& paths, std::ost
         // Never replace a file that could not be read as a library.
         if (!loaded) {
             err << "sonavo-cli library: " << file << " is not a readable library file\n";
+            out << json{{"kind", "result"}, {"ok", false}}.dump() << "\n";
+            return sonavo::cli::ExitFailure;
+        }
+        // Nor one read only in part: what could not be read would be gone.
+        if (bib.LastLoadIncomplete()) {
+            err << "sonavo-cli library: " << file
+                << " could only be read in part and is not changed; keep a copy before repairing it\n";
             out << json{{"kind", "result"}, {"ok", false}}.dump() << "\n";
             return sonavo::cli::ExitFailure;
         }
@@ -318,15 +363,19 @@ int search(const sonavo::cli::Command& self, const std::vector<std::string>& arg
     return sonavo::cli::ExitOk;
 }
 
-int run(const sonavo::cli::CommandArgs& args, std::ostream& out, std::ostream& err)
+int run(const sonavo::cli::CommandArgs& givenArgs, std::ostream& out, std::ostream& err)
 {
     sonavo::playlist::UseEngineDurationProbe();
     const sonavo::cli::Command& self = *sonavo::cli::findCommand("library");
+    sonavo::cli::CommandArgs args = givenArgs;
+    InstalledVolumes volumes;
+    std::string problem;
+    if (!takeVolumeOptions(args, volumes.source, problem)) return sonavo::cli::usageError(self, err, problem);
     if (args.empty()) return sonavo::cli::usageError(self, err, "missing subcommand");
-    const auto app = ensureApplication();
+    const auto app = sonavo::cli::ensureApplication();
     if (args[0] == "dump") {
         if (args.size() != 2) return sonavo::cli::usageError(self, err, "dump takes one library file");
-        return dump(args[1], out);
+        return dump(args[1], out, err);
     }
     if (args[0] == "add") {
         if (args.size() < 3)
@@ -355,7 +404,9 @@ SONAVO_CLI_COMMAND(
     library, {"library",
               "library dump FILE.mbk | library add FILE.mbk PATH... | library scan FILE.mbk FOLDER... | "
               "library refresh FILE.mbk | library clean FILE.mbk | library search FILE.mbk [--terms T] "
-              "[--artist A] [--title T] [--album A] [--year Y] [--case] [--from N] [--back]",
+              "[--artist A] [--title T] [--album A] [--year Y] [--case] [--from N] [--back]; dump and add "
+              "also take [--mountinfo FILE] [--sysfs DIR] [--dev-disk DIR]",
               "prints a media library as JSON lines (drives, then entries in path order), adds audio "
-              "files or whole folders to it, re-reads changed files, removes missing ones, or searches it",
+              "files or whole folders to it, re-reads changed files, removes missing ones, or searches it; "
+              "a library read only in part is reported (ok false) and never written",
               run})

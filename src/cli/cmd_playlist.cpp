@@ -8,6 +8,7 @@
 #include "playlist/playlist_copy.h"
 #include "playlist/radiosender.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <nlohmann/json.hpp>
@@ -45,9 +46,16 @@ struct Loader
 
     bool prepare(const Options& o, std::ostream& err)
     {
-        if (o.library && !bib.LoadFromFile(*o.library)) {
-            err << "sonavo-cli playlist: cannot load the library " << o.library->toStdString() << "\n";
-            return false;
+        if (o.library) {
+            if (!bib.LoadFromFile(*o.library)) {
+                err << "sonavo-cli playlist: cannot load the library " << o.library->toStdString() << "\n";
+                return false;
+            }
+            // The loaded entries join the library in a merge job: the playlist must see them.
+            bib.WaitForJob();
+            if (bib.LastLoadIncomplete())
+                err << "sonavo-cli playlist: the library " << o.library->toStdString()
+                    << " could only be read in part\n";
         }
         if (o.stations) {
             QFile f(*o.stations);
@@ -95,6 +103,7 @@ int runPlaylist(const sonavo::cli::CommandArgs& args, std::ostream& out, std::os
         }
     }
     if (o.positional.empty()) return sonavo::cli::usageError(self, err, "missing subcommand");
+    const auto app = sonavo::cli::ensureApplication();
     const std::string& sub = o.positional[0];
     Loader loader;
     if (sub == "dump") {

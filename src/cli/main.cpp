@@ -1,6 +1,8 @@
 // sonavo-cli: scripting access to Sonavo's cores (tags, library, playlist, volumes) without a window.
 #include "cli_command.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -45,15 +47,22 @@ const std::vector<Command>& commands()
 const Command* findCommand(const std::string& name)
 {
     for (const auto& c : registry())
-        if (c.name == name)
-            return &c;
+        if (c.name == name) return &c;
     return nullptr;
+}
+
+std::unique_ptr<QCoreApplication> ensureApplication()
+{
+    if (QCoreApplication::instance()) return nullptr;
+    static int argc = 1;
+    static char name[] = "sonavo-cli";
+    static char* argv[] = {name, nullptr};
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 int usageError(const Command& command, std::ostream& err, const std::string& problem)
 {
-    if (!problem.empty())
-        err << "sonavo-cli " << command.name << ": " << problem << "\n";
+    if (!problem.empty()) err << "sonavo-cli " << command.name << ": " << problem << "\n";
     err << "usage: sonavo-cli " << command.usage << "\n";
     return ExitUsage;
 }

@@ -83,6 +83,11 @@ qint32 strToIntDef(const QString& s, qint32 def)
     return toInt(s).value_or(def);
 }
 
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 // Position of the extension's dot in a name, or -1.
 qsizetype extensionDot(const QString& name)
 {
@@ -256,6 +261,16 @@ char* putNumber(char* end, qint64 v, int width)
     return p;
 }
 } // namespace
+
+QString YearFromTagText(const QString& s)
+{
+    const QString t = s.trimmed();
+    // Taggers and ffmpeg write full dates into ID3v2.4 TDRC, Vorbis DATE and MP4 day atoms.
+    if (t.size() >= 4 && isDigit(t[0]) && isDigit(t[1]) && isDigit(t[2]) && isDigit(t[3]) &&
+        (t.size() == 4 || !isDigit(t[4])))
+        return QString::number(t.left(4).toInt());
+    return QString::number(strToIntDef(s, 0));
+}
 
 QString DauerToString(qint64 s)
 {
@@ -546,7 +561,7 @@ TMyAudioError TAudioFile::GetAudioData(const QString& AFilename, const QString& 
             SetArtist(fromTag(tags.Artist()));
             SetTitel(fromTag(tags.Title()));
             SetAlbum(fromTag(tags.Album()));
-            SetYear(QString::number(strToIntDef(QString::fromStdString(tags.Year()), 0)));
+            SetYear(YearFromTagText(QString::fromStdString(tags.Year())));
             SetGenre(QString::fromStdString(tags.Genre()));
             FillDataFromFilename();
             FFileSize = static_cast<qint32>(static_cast<quint32>(static_cast<quint64>(tags.FileSize())));

@@ -102,6 +102,9 @@ TDurationProbe* DurationProbe();
 bool IsPathDelimiter(QChar c);
 
 QString DauerToString(qint64 s);
+// The year of a tag's year or date text: the leading four digits of a date ("2004-05-01",
+// "2004-05-01T07:00:00Z", "2004/05"), else the text read as a whole number, "0" when it is none.
+QString YearFromTagText(const QString& s);
 QString ValidFilename(const QString& s);
 // Days since 30 Dec 1899 (fraction = time of day, local time), and back.
 double DateTimeToFileAge(const QDateTime& dt);

@@ -5,6 +5,9 @@
 
 #include "platform/volumes.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <atomic>
 
 namespace sonavo::library {
@@ -237,17 +240,29 @@ QString freeRoot(const QString& oldRoot, const TDriveList& connected, const TDri
 
 } // namespace
 
-TDriveList ReattachDrives(const TDriveList& aRemembered, const TDriveList& aConnected)
+TDriveList ReattachDrives(const TDriveList& aRemembered, const TDriveList& aConnected,
+                          const TDriveHoldsFiles& aHoldsFiles)
 {
     TDriveList result;
     QStringList given;
     result.reserve(aRemembered.size());
-    for (const TDrive& d : aRemembered) {
+    for (int i = 0; i < aRemembered.size(); ++i) {
+        const TDrive& d = aRemembered[i];
         TDrive n;
-        const int bySerial = FindDriveBySerial(aConnected, d.SerialNr);
-        if (bySerial >= 0) {
+        int exact = -1;
+        for (int c = 0; c < aConnected.size() && exact < 0; ++c)
+            if (aConnected[c].SerialNr == d.SerialNr && aConnected[c].Drive == d.Drive) exact = c;
+        const int atRoot = FindDriveByRoot(aConnected, d.Drive);
+        // Sticks and discs go by their serial number alone: another one at the same mount point is
+        // another medium, even with the same folders.
+        const bool fixed = d.Typ != DriveTypeText(2) && d.Typ != DriveTypeText(5);
+        if (exact >= 0) {
+            n.Assign(aConnected[exact]);
+        } else if (atRoot >= 0 && fixed && aHoldsFiles && aHoldsFiles(i)) {
+            n.Assign(aConnected[atRoot]);
+        } else if (const int bySerial = FindDriveBySerial(aConnected, d.SerialNr); bySerial >= 0) {
             n.Assign(aConnected[bySerial]);
-        } else if (FindDriveByRoot(aConnected, d.Drive) >= 0) {
+        } else if (atRoot >= 0) {
             n.Assign(d);
             n.Drive = freeRoot(d.Drive, aConnected, aRemembered, given);
             given.append(n.Drive);
@@ -259,6 +274,17 @@ TDriveList ReattachDrives(const TDriveList& aRemembered, const TDriveList& aConn
         result.append(n);
     }
     return result;
+}
+
+QStringList SampleFilesOfDrive(const QStringList& aPaths)
+{
+    if (aPaths.size() <= 3) return aPaths;
+    return {aPaths.front(), aPaths[aPaths.size() / 2], aPaths.back()};
+}
+
+bool AnyFileExists(const QStringList& aPaths)
+{
+    return std::any_of(aPaths.begin(), aPaths.end(), [](const QString& p) { return QFileInfo(p).isFile(); });
 }
 
 } // namespace sonavo::library

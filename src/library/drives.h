@@ -4,7 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+
+namespace sonavo::platform {
+struct VolumeSystem;
+}
 
 namespace sonavo::library {
 
@@ -36,6 +41,8 @@ public:
 // The process-wide source (not owned; nullptr restores the platform's). Set before jobs run.
 void SetVolumeSource(TVolumeSource* aSource);
 TVolumeSource& VolumeSource();
+// A source reading the given mount table, sysfs and udev folders instead of the system's.
+std::unique_ptr<TVolumeSource> MakePlatformVolumeSource(const platform::VolumeSystem& aSystem);
 
 // A drive that holds library entries: a mounted volume identified by its serial number.
 class TDrive
@@ -83,8 +90,21 @@ int FindDriveByOldRoot(const TDriveList& aList, const QString& aOldRoot);
 // The drive whose root is the longest prefix of a folder (its Drive, or its OldChar).
 int FindDriveOfFolder(const TDriveList& aList, const QString& aFolder, bool aByOldRoot = false);
 
-// Matches remembered drives with the connected ones (by serial number, moving drives whose root
-// another volume took). The result keeps the order of aRemembered.
-TDriveList ReattachDrives(const TDriveList& aRemembered, const TDriveList& aConnected);
+// Whether the files of remembered drive i are still at their paths (see DriveHoldsFiles).
+using TDriveHoldsFiles = std::function<bool(int aIndex)>;
+
+// Matches remembered drives with the connected ones. A drive keeps the connected volume with its
+// serial number and its root; a fixed drive whose root holds its files still stays there, bound to
+// the volume found there now (a library taken to a new computer, a reinstalled system); otherwise
+// it follows its serial number to another root, or is moved away from a root another volume took.
+// The result keeps the order of aRemembered.
+TDriveList ReattachDrives(const TDriveList& aRemembered, const TDriveList& aConnected,
+                          const TDriveHoldsFiles& aHoldsFiles = {});
+
+// A few of a drive's entry paths (in path order) to check whether its files are still there:
+// the first, the middle and the last one.
+QStringList SampleFilesOfDrive(const QStringList& aPaths);
+// Whether any of the paths is an existing file.
+bool AnyFileExists(const QStringList& aPaths);
 
 } // namespace sonavo::library

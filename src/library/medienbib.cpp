@@ -683,7 +683,13 @@ TDriveCheck TMedienBib::NewConnectedDrive()
     NewDrivesNotificationCount = 0;
     std::lock_guard entriesLock(CSMedienBib);
     std::lock_guard drivesLock(CSDrives);
-    SetUsedDrives(ReattachDrives(FUsedDrives, GetConnectedDrives()));
+    SetUsedDrives(ReattachDrives(FUsedDrives, GetConnectedDrives(), [this](int aDrive) {
+        QStringList paths;
+        for (const TAudioFile* f : Mp3ListePfadSort)
+            if (!IsNetworkPath(f->Ordner()) && FindDriveOfFolder(FUsedDrives, f->Ordner()) == aDrive)
+                paths.append(f->Pfad());
+        return AnyFileExists(SampleFilesOfDrive(paths));
+    }));
     const bool moved = std::any_of(FUsedDrives.begin(), FUsedDrives.end(),
                                    [](const TDrive& d) { return d.Drive != d.OldChar; });
     if (!moved) return TDriveCheck::Unchanged;

@@ -64,6 +64,11 @@ struct TSaveResult
     // Entries left out because their drive is not in the drive list: the window shows
     // "Mediathek-Fehler!" once for the save.
     int SkippedEntries = 0;
+    // The file replaced was one the last load could not read whole; it was kept under this name
+    // first. Empty otherwise.
+    QString KeptCopy;
+    // The damaged file could not be kept, so it was not replaced (Ok is false).
+    bool KeepCopyFailed = false;
 };
 
 // The media library: all entries in path order (owning) and in display order, the display lines,
@@ -152,6 +157,12 @@ public:
     int SaveAudioFilesToStream(ByteWriter& aStream);
     // Whether the last load stopped before the end of its file (damaged or cut file).
     bool LastLoadIncomplete() const { return FLastLoadIncomplete; }
+    // The file of the last load when it could not be read whole (cut, damaged, or no library at
+    // all); the first save over it keeps it as DamagedCopyName first. Empty otherwise.
+    QString DamagedFile() const { return FDamagedFile; }
+    // Where a damaged library file is kept: "NAME.mbk.defekt", numbered ("NAME.mbk.defekt2", ...)
+    // when that name is taken.
+    static QString DamagedCopyName(const QString& aFilename);
 
     TDriveList GetUsedDrivesList() const;
     QStringList UsedDrivesString() const;
@@ -204,6 +215,19 @@ private:
     std::atomic<bool> FChangeAfterUpdate{false};
     std::atomic<bool> FAborted{false};
     bool FLastLoadIncomplete = false;
+    QString FDamagedFile;
+    // Runs of loaded entries in UpdateList by the drive they were stored under; the drives are
+    // re-attached when the whole file is read, with a look at the entries' files.
+    struct TLoadedRun
+    {
+        size_t First = 0;
+        size_t End = 0;
+        int Drive = -1;
+    };
+    std::vector<TLoadedRun> FLoadedRuns;
+    bool FDrivesLoaded = false;
+    void ReattachLoadedDrives();
+    bool KeepDamagedFile(const QString& AFilename, TSaveResult& aResult);
 
     QPointer<QThread> FHnd_UpdateThread;
     QPointer<QThread> FHnd_AktualisierenThread;

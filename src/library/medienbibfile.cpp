@@ -38,6 +38,10 @@ void shareTexts(TAudioFile& f, const TAudioFile* previous)
 bool TMedienBib::LoadFromFile(const QString& AFilename)
 {
     FLastLoadIncomplete = false;
+    FDamagedFile.clear();
+    FLoadedRuns.clear();
+    FDrivesLoaded = false;
+    const QString absolute = QFileInfo(AFilename).absoluteFilePath();
     Send(WM_MEDIENBIB, 100, 2);
     Send(WM_MEDIENBIB, 2, 0);
     if (!QFileInfo(AFilename).isFile()) {
@@ -47,6 +51,7 @@ bool TMedienBib::LoadFromFile(const QString& AFilename)
     try {
         QFile file(AFilename);
         if (!file.open(QIODevice::ReadOnly)) {
+            FDamagedFile = absolute;
             Send(WM_MEDIENBIB, 100, 0);
             return false;
         }
@@ -63,6 +68,8 @@ bool TMedienBib::LoadFromFile(const QString& AFilename)
         ByteReader r(data, data ? qsizetype(size) : 0);
         const char* magic = nullptr;
         if (!r.ReadSpan(3, magic) || magic[0] != 'M' || magic[1] != 'B' || magic[2] != 'K') {
+            // Not a library, yet somebody's data: a save over it keeps it first.
+            if (size > 0) FDamagedFile = absolute;
             Send(WM_MEDIENBIB, 100, 0);
             return false;
         }
@@ -72,15 +79,74 @@ bool TMedienBib::LoadFromFile(const QString& AFilename)
         {
             std::lock_guard lock(CSDrives);
             FLastLoadIncomplete = !LoadFromStream(r);
+            ReattachLoadedDrives();
         }
+        if (FLastLoadIncomplete) FDamagedFile = absolute;
         file.close();
         SetChanged(false);
         NewFilesUpdate(true);
         return true;
     } catch (...) {
+        FDamagedFile = absolute;
         Send(WM_MEDIENBIB, 100, 0);
         return false;
     }
+}
+
+void TMedienBib::ReattachLoadedDrives()
+{
+    if (!FDrivesLoaded) return;
+    const TDriveList remembered = FUsedDrives;
+    const auto holdsFiles = [&](int aDrive) {
+        std::vector<size_t> entries;
+        for (const TLoadedRun& run : FLoadedRuns)
+            if (run.Drive == aDrive)
+                for (size_t k = run.First; k < run.End; ++k)
+                    entries.push_back(k);
+        QStringList paths;
+        for (size_t k : {size_t(0), entries.size() / 2, entries.size() - 1})
+            if (k < entries.size()) paths.append(UpdateList[entries[k]]->Pfad());
+        return AnyFileExists(paths);
+    };
+    const TDriveList attached = ReattachDrives(remembered, GetConnectedDrives(), holdsFiles);
+    for (const TLoadedRun& run : FLoadedRuns) {
+        if (run.Drive < 0 || run.Drive >= attached.size()) continue;
+        const TDrive& d = attached[run.Drive];
+        if (d.Drive == d.OldChar) continue;
+        for (size_t k = run.First; k < run.End; ++k) {
+            UpdateList[k]->SetNewDriveChar(d.OldChar, d.Drive);
+            shareTexts(*UpdateList[k], k > run.First ? UpdateList[k - 1] : nullptr);
+            UpdateList[k]->UpdateAudioDataString();
+        }
+    }
+    SetUsedDrives(attached);
+    FLoadedRuns.clear();
+}
+
+QString TMedienBib::DamagedCopyName(const QString& aFilename)
+{
+    const QString base = aFilename + QStringLiteral(".defekt");
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = base + QString::number(n);
+    return name;
+}
+
+bool TMedienBib::KeepDamagedFile(const QString& AFilename, TSaveResult& aResult)
+{
+    if (FDamagedFile.isEmpty() || QFileInfo(AFilename).absoluteFilePath() != FDamagedFile) return true;
+    if (!QFileInfo::exists(FDamagedFile)) {
+        FDamagedFile.clear();
+        return true;
+    }
+    const QString copy = DamagedCopyName(FDamagedFile);
+    if (!QFile::copy(FDamagedFile, copy)) {
+        aResult.KeepCopyFailed = true;
+        return false;
+    }
+    aResult.KeptCopy = copy;
+    FDamagedFile.clear();
+    return true;
 }
 
 bool TMedienBib::LoadFromStream(ByteReader& r)
@@ -113,9 +179,14 @@ bool TMedienBib::LoadDrivesFromStream(ByteReader& r)
     for (qint32 i = 0; ok && i < count; ++i) {
         TDrive d;
         ok = d.LoadFromStream(r);
+        d.OldChar = d.Drive;
         if (ok) remembered.append(d);
     }
-    SetUsedDrives(ReattachDrives(remembered, GetConnectedDrives()));
+    // The entries are read under the roots of the file; the drives are matched with the connected
+    // volumes once the entries are there (ReattachLoadedDrives).
+    SetUsedDrives(remembered);
+    FLoadedRuns.clear();
+    FDrivesLoaded = true;
     return ok;
 }
 
@@ -123,7 +194,7 @@ bool TMedienBib::LoadAudioFilesFromStream(ByteReader& r, qint64 MaxSize)
 {
     Q_UNUSED(MaxSize);
     // Entries before any drive item keep their folders (on Windows they would go to drive C).
-    QString oldRoot, newRoot;
+    int drive = -1;
     qint32 count = 0;
     if (!r.ReadI32(count)) return false;
     if (count <= 0) return true;
@@ -139,13 +210,7 @@ bool TMedienBib::LoadAudioFilesFromStream(ByteReader& r, qint64 MaxSize)
             qint32 reference = 0;
             if (!r.ReadI32(reference) || reference >= FUsedDrives.size() || reference < -1) return false;
             if (!r.ReadU8(item) || item != kItemEntry) return false;
-            if (reference == -1) {
-                oldRoot.clear();
-                newRoot.clear();
-            } else {
-                oldRoot = FUsedDrives[reference].OldChar;
-                newRoot = FUsedDrives[reference].Drive;
-            }
+            drive = reference;
         } else if (item != kItemEntry) {
             return false;
         }
@@ -156,10 +221,13 @@ bool TMedienBib::LoadAudioFilesFromStream(ByteReader& r, qint64 MaxSize)
             delete f;
             return false;
         }
-        f->SetNewDriveChar(oldRoot, newRoot);
         shareTexts(*f, previous);
         f->UpdateAudioDataString();
+        if (FLoadedRuns.empty() || FLoadedRuns.back().Drive != drive ||
+            FLoadedRuns.back().End != UpdateList.size())
+            FLoadedRuns.push_back({UpdateList.size(), UpdateList.size(), drive});
         UpdateList.push_back(f);
+        ++FLoadedRuns.back().End;
         previous = f;
         if (++read >= count) return true;
     }
@@ -181,6 +249,7 @@ TSaveResult TMedienBib::SaveToFile(const QString& AFilename)
     } catch (...) {
         return result;
     }
+    if (!KeepDamagedFile(AFilename, result)) return result;
     // The old file is replaced only by a complete new one; a file locked for a moment by another
     // program is tried again.
     for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {

@@ -148,12 +148,30 @@ void TSearchTool::Run()
     FVisited.clear();
     QString root = FRoot;
     if (!root.isEmpty() && !root.endsWith(QLatin1Char('/'))) root += QLatin1Char('/');
+    FRootReal = QFileInfo(root).canonicalFilePath();
+    ReadMounts();
     if (!root.isEmpty() && QFileInfo(root).isDir()) SearchFolder(root);
     SetCurrentDir(QString());
     FSearchDuration = FStart.elapsed();
     Deliver(WM_SEARCHTOOL_END, {}, false);
     FBreak = false;
     FIsSearching = false;
+}
+
+void TSearchTool::ReadMounts()
+{
+    FSkippedMounts.clear();
+    FUserMounts.clear();
+    const auto table = Mounts.readMountInfo();
+    if (!table) return;
+    for (const platform::MountEntry& m : platform::parseMountInfo(*table)) {
+        const QString point =
+            m.mountPoint.endsWith(QLatin1Char('/')) ? m.mountPoint : m.mountPoint + QLatin1Char('/');
+        if (platform::isUserVolume(m))
+            FUserMounts << point;
+        else
+            FSkippedMounts << point;
+    }
 }
 
 void TSearchTool::SearchFolder(const QString& folder)
@@ -163,6 +181,16 @@ void TSearchTool::SearchFolder(const QString& folder)
     const QString real = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty() || FVisited.contains(real)) return;
     FVisited.insert(real);
+    const QString realFolder = real.endsWith(QLatin1Char('/')) ? real : real + QLatin1Char('/');
+    if (real != FRootReal && FSkippedMounts.contains(realFolder)) {
+        // Only the volumes mounted somewhere inside are searched.
+        for (const QString& inside : std::as_const(FUserMounts))
+            if (inside.size() > realFolder.size() && inside.startsWith(realFolder) && !FBreak) {
+                SearchFolder(inside);
+                SetCurrentDir(folder);
+            }
+        return;
+    }
     QDirIterator it(folder, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     while (it.hasNext() && !FBreak) {
         it.next();

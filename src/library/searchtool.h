@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include "platform/volumes.h"
+
 #include <atomic>
 #include <mutex>
 
@@ -36,6 +38,10 @@ public:
     bool ListFiles = true;
     bool ListDirs = true;
     int ID = 0;
+    // Where the mount table is read: below the root, file systems that hold no user files (/proc,
+    // /sys, /dev, /run's tmpfs, snaps: what the volume list leaves out) are not searched; the volumes
+    // mounted inside them (sticks below /run/media) are.
+    platform::VolumeSystem Mounts;
 
     void SearchFiles(const QString& rootFolder, bool extraThread);
     void SearchFiles(const QString& rootFolder, const QString& mask, bool recurse, bool extraThread);
@@ -60,6 +66,7 @@ signals:
 private:
     void Run();
     void SearchFolder(const QString& folder);
+    void ReadMounts();
     bool Matches(const QString& name) const;
     void Deliver(int message, const QString& text, bool waitForAnswer);
     void SetCurrentDir(const QString& folder);
@@ -78,6 +85,9 @@ private:
     QPointer<QThread> FThread;
     bool FOnThread = false;
     QSet<QString> FVisited; // real folders already searched (links may lead back)
+    QString FRootReal;
+    QSet<QString> FSkippedMounts; // mount points with trailing '/'
+    QStringList FUserMounts;      // likewise, in mount order
 };
 
 } // namespace sonavo::library

@@ -305,6 +305,12 @@ quint32 serialFromUuid(const QString& uuid)
     return serial;
 }
 
+quint32 driveSerialOf(quint32 serial, const QString& fsRoot)
+{
+    if (fsRoot.isEmpty() || fsRoot == QLatin1String("/")) return serial;
+    return serial ^ serialFromText(fsRoot);
+}
+
 std::optional<QByteArray> VolumeSystem::readMountInfo() const
 {
     if (mountInfo) return mountInfo();
@@ -323,6 +329,7 @@ std::vector<Volume> volumesFromMountInfo(QByteArrayView mountInfo, const VolumeS
         Volume v;
         v.root = withTrailingSlash(QDir::cleanPath(m.mountPoint)); // as volumeOfPath sees paths
         v.fsType = m.fsType;
+        v.fsRoot = m.root.isEmpty() ? QStringLiteral("/") : m.root;
         v.source = m.source;
         const BlockDevice device = blockDevice(m, system);
         v.device = device.name;

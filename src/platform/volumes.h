@@ -58,10 +58,17 @@ QString decodeMountField(QByteArrayView field);
 // (tmpfs at /tmp and elsewhere stays, as a RAM disk), and bind mounts of a single file.
 bool isUserVolume(const MountEntry& mount);
 
+// A file system's serial for the mount of its folder fsRoot: the serial itself for "/" (so a whole
+// file system keeps the number Windows shows), else mixed with serialFromText(fsRoot).
+quint32 driveSerialOf(quint32 serial, const QString& fsRoot);
+
 struct Volume
 {
     QString root;       // mount point with trailing '/'
     quint32 serial = 0; // see serialFromUuid; serialFromText of the source or root without UUID
+    // The folder of the file system mounted at root: "/" for a whole file system, the sub-volume
+    // ("/@home") or the bound folder otherwise.
+    QString fsRoot = QStringLiteral("/");
     bool serialFromUuid = false;
     QString label; // empty when the file system has none
     VolumeKind kind = VolumeKind::Unknown;
@@ -73,6 +80,9 @@ struct Volume
 
     // The label as the drive records show it: "Unknown" when there is none.
     QString driveName() const { return label.isEmpty() ? QStringLiteral("Unknown") : label; }
+    // The serial number of the drive records: the file system's serial, told apart for each folder
+    // of it that is mounted (btrfs sub-volumes and bind mounts share the file system's UUID).
+    quint32 driveSerial() const { return driveSerialOf(serial, fsRoot); }
     bool operator==(const Volume&) const = default;
 };
 

@@ -410,10 +410,11 @@ TPlaylistLoadResult TPlaylist::LoadFromFile(const QString& AFilename)
     ctx.Folder = info.absolutePath();
     ctx.MedienBib = FMedienBib;
     ctx.StationName = FStationNameLookup;
-    const bool ok = ParsePlaylistText(DecodeText(bytes), ctx, [this](std::unique_ptr<TAudioFile> f) {
-        AddDauer(*f);
-        FPlaylist.push_back(std::move(f));
-    });
+    const bool ok =
+        ParsePlaylistText(DecodePlaylistText(bytes, AFilename), ctx, [this](std::unique_ptr<TAudioFile> f) {
+            AddDauer(*f);
+            FPlaylist.push_back(std::move(f));
+        });
     if (!ok) return TPlaylistLoadResult::ParseError;
     FChanged = false;
     FPlayingIndex1 = 0;

@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <thread>
 
 namespace sonavo::playlist {
@@ -94,6 +95,30 @@ QString DecodeText(const QByteArray& b)
         return decoder(QByteArrayView(b).sliced(2));
     }
     return sonavo::platform::fromWindows1252(b);
+}
+
+QString DecodePlaylistText(const QByteArray& b, const QString& AFilename)
+{
+    if (b.startsWith("\xEF\xBB\xBF") || b.startsWith("\xFF\xFE") || b.startsWith("\xFE\xFF"))
+        return DecodeText(b);
+    if (QFileInfo(AFilename).suffix().toLower() == QLatin1String("m3u8")) return QString::fromUtf8(b);
+    const bool multiByte =
+        std::any_of(b.begin(), b.end(), [](char c) { return (static_cast<unsigned char>(c) & 0x80) != 0; });
+    if (multiByte) {
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8(b);
+        if (!utf8.hasError()) return text;
+    }
+    return sonavo::platform::fromWindows1252(b);
+}
+
+QString WithDefaultExtension(const QString& AFilename, const QString& AExtension)
+{
+    const QFileInfo info(AFilename);
+    if (AFilename.isEmpty() || info.fileName().isEmpty() || !info.suffix().isEmpty()) return AFilename;
+    QString name = AFilename;
+    if (name.endsWith(u'.')) name.chop(1);
+    return name + u'.' + AExtension;
 }
 
 QStringList SplitLines(const QString& text)

@@ -15,6 +15,10 @@ namespace sonavo::playlist {
 
 // Text of a playlist or station file: by byte-order mark (UTF-8, UTF-16 LE/BE), else Windows-1252.
 QString DecodeText(const QByteArray& ABytes);
+// Text of a playlist file: by byte-order mark as DecodeText. Without a mark, a ".m3u8" is UTF-8; any
+// other playlist is UTF-8 when its bytes are valid UTF-8 and hold a multi-byte sequence (what Linux
+// programs write), else Windows-1252.
+QString DecodePlaylistText(const QByteArray& ABytes, const QString& AFilename);
 // Lines ending at CR, LF or CR LF (a final line end adds no empty line).
 QStringList SplitLines(const QString& AText);
 
@@ -47,6 +51,13 @@ struct TPlaylistReadContext
 // stopped at a fault (the entries delivered so far stand).
 bool ParsePlaylistText(const QString& AText, const TPlaylistReadContext& AContext,
                        const std::function<void(std::unique_ptr<TAudioFile>)>& ASink);
+
+// The extension "Speichern unter..." gives a name typed without one.
+inline constexpr char16_t kDefaultPlaylistExtension[] = u"m3u";
+// A chosen save name with AExtension (without dot) appended when its file name has none ("party"
+// gives "party.m3u", "party." too; "party.txt" stays). Apply it before asking whether to replace
+// an existing file: the question must see the name that is written.
+QString WithDefaultExtension(const QString& AFilename, const QString& AExtension);
 
 // Writes the bytes atomically (temporary file, then rename); retries up to 50 more times, 20 ms
 // apart. False with the system's text in AError after the last failure.

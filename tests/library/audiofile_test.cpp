@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -547,4 +548,42 @@ TEST(AudioFileData, AsksTheDurationProbeWhenTheTagsHaveNone)
     }
     EXPECT_EQ(a.Dauer(), 0);
     EXPECT_EQ(a.GetBassDauer(7), 7); // no probe: the fallback
+}
+
+TEST(AudioFileData, YearOfDatesAndNumbers)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"1999", "1999"},    {"2004-05-01", "2004"}, {"2004-05-01T07:00:00Z", "2004"},
+        {"2004/05", "2004"}, {" 2004-05 ", "2004"},  {"0000-00-00", "0"},
+        {"", "0"},           {"199x", "0"},          {"abc", "0"},
+        {"12", "12"},        {"20041", "20041"},     {"-2004", "-2004"},
+        {"05/01/2004", "0"},
+    };
+    for (const auto& [text, year] : cases)
+        EXPECT_EQ(YearFromTagText(text), year) << text.toStdString();
+}
+
+TEST(AudioFileData, YearOfFullDatesInFilesMadeByFfmpeg)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // ID3v2.4 TDRC, Vorbis DATE, FLAC DATE and the MP4 day atom, each holding a whole date.
+    const std::pair<const char*, QStringList> files[] = {
+        {"a.mp3", {"-c:a", "libmp3lame", "-id3v2_version", "4"}},
+        {"a.ogg", {"-c:a", "libvorbis"}},
+        {"a.flac", {"-c:a", "flac"}},
+        {"a.m4a", {"-c:a", "aac", "-movflags", "+faststart"}},
+    };
+    for (const auto& [name, codec] : files) {
+        const QString path = dir.path() + "/" + name;
+        QProcess p;
+        p.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1"} + codec +
+                              QStringList{"-metadata", "date=2004-05-01", "-metadata", "title=Tür", path});
+        ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0)
+            << name << p.readAllStandardError().toStdString();
+        TAudioFile f;
+        f.GetAudioData(path);
+        EXPECT_EQ(f.Titel(), "Tür") << name;
+        EXPECT_EQ(f.Year(), "2004") << name;
+    }
 }

@@ -3,7 +3,14 @@
 #include "library/medienbib.h"
 #include "library/textcompare.h"
 #include "test_bytes.h"
+#include "test_entries.h"
 
+#include "platform/volumes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace sonavo::library;
@@ -164,4 +171,169 @@ TEST(Drives, NewConnectedDriveMovesEntries)
     EXPECT_EQ(bib.UsedDrivesString(), (QStringList{"/", "/run/media/STICK/"}));
     EXPECT_EQ(bib.GetUsedDrivesList()[1].OldChar, "/media/usb/");
     EXPECT_EQ(bib.NewConnectedDrive(), TDriveCheck::Unchanged);
+}
+
+TEST(Drives, ReattachPrefersSerialAndRootAndKeepsFixedDrivesHoldingTheirFiles)
+{
+    TDrive stick = drive("/media/e/", 7);
+    stick.Typ = "Removable drive";
+    struct Case
+    {
+        const char* what;
+        TDriveList remembered;
+        TDriveList now;
+        QList<int> holding; // remembered drives whose files are at their paths
+        QStringList roots;
+        QList<quint32> serials;
+    };
+    const Case cases[] = {
+        {"volumes sharing a serial: the one at the same root",
+         {drive("/", 5), drive("/home/", 5)},
+         connected({{"/", 5}, {"/home/", 5}, {"/srv/musik/", 5}}),
+         {},
+         {"/", "/home/"},
+         {5, 5}},
+        {"new computer: the root file system holds the files",
+         {drive("/", 5)},
+         connected({{"/", 6}}),
+         {0},
+         {"/"},
+         {6}},
+        {"new computer, the files are gone: moved as before",
+         {drive("/", 5)},
+         connected({{"/", 6}}),
+         {},
+         {"/-1/"},
+         {5}},
+        {"a sub-volume saved under its file system's serial stays where its files are",
+         {drive("/home/", 5)},
+         connected({{"/", 5}, {"/home/", 8}}),
+         {0},
+         {"/home/"},
+         {8}},
+        {"files at the old root win over the serial found elsewhere",
+         {drive("/data/", 9)},
+         connected({{"/data/", 3}, {"/media/x/", 9}}),
+         {0},
+         {"/data/"},
+         {3}},
+        {"without files the serial decides",
+         {drive("/data/", 9)},
+         connected({{"/data/", 3}, {"/media/x/", 9}}),
+         {},
+         {"/media/x/"},
+         {9}},
+        {"a stick at a taken root is moved even with files there",
+         {stick},
+         connected({{"/media/e/", 8}}),
+         {0},
+         {"/media/e-1/"},
+         {7}},
+    };
+    for (const Case& c : cases) {
+        const TDriveList r =
+            ReattachDrives(c.remembered, c.now, [&](int i) { return c.holding.contains(i); });
+        QStringList roots, old;
+        QList<quint32> serials;
+        for (const TDrive& d : r)
+            roots << d.Drive, serials << d.SerialNr, old << d.OldChar;
+        QStringList remembered;
+        for (const TDrive& d : c.remembered)
+            remembered << d.Drive;
+        EXPECT_EQ(roots, c.roots) << c.what;
+        EXPECT_EQ(serials, c.serials) << c.what;
+        EXPECT_EQ(old, remembered) << c.what;
+    }
+}
+
+TEST(Drives, SamplesOfADrive)
+{
+    EXPECT_EQ(SampleFilesOfDrive({}), QStringList());
+    EXPECT_EQ(SampleFilesOfDrive({"a", "b"}), (QStringList{"a", "b"}));
+    EXPECT_EQ(SampleFilesOfDrive({"a", "b", "c", "d", "e"}), (QStringList{"a", "c", "e"}));
+}
+
+namespace {
+
+// A folder standing for the machine: mount points below it, a udev by-uuid folder, a mount table.
+struct MountedSystem
+{
+    QTemporaryDir dir;
+    QString top = dir.path();
+    std::unique_ptr<TVolumeSource> source;
+
+    explicit MountedSystem(const QByteArray& table)
+    {
+        QDir().mkpath(top + "/disk/by-uuid");
+        QFile::link("../../sda2", top + "/disk/by-uuid/6f1c0d2a-93b4-4e57-a8c1-2d3e4f5a6b7c");
+        QFile f(top + "/mountinfo");
+        f.open(QIODevice::WriteOnly);
+        f.write(QByteArray(table).replace("$T", QFile::encodeName(top)));
+        f.close();
+        sonavo::platform::VolumeSystem system;
+        system.mountInfoPath = top + "/mountinfo";
+        system.sysRoot = top + "/sys";
+        system.devDiskRoot = top + "/disk";
+        source = MakePlatformVolumeSource(system);
+        SetVolumeSource(source.get());
+    }
+    ~MountedSystem() { SetVolumeSource(nullptr); }
+    QString audio(const QString& path) const
+    {
+        const QString full = top + path;
+        QDir().mkpath(QFileInfo(full).path());
+        QFile f(full);
+        f.open(QIODevice::WriteOnly);
+        f.write("x");
+        return full;
+    }
+};
+
+} // namespace
+
+TEST(Drives, LibraryOnSubVolumesAndBindMountsKeepsItsPaths)
+{
+    SetCompareLocale(QLocale(QLocale::German, QLocale::Germany));
+    struct Case
+    {
+        const char* what;
+        QByteArray table;
+        QStringList files;
+    };
+    // Every mount below shows the same file system (one UUID).
+    const Case cases[] = {
+        {"btrfs sub-volumes",
+         "1 0 0:30 /@ $T/root rw - btrfs /dev/sda2 rw,subvol=/@\n"
+         "2 1 0:31 /@home $T/root/home rw - btrfs /dev/sda2 rw,subvol=/@home\n",
+         {"/root/home/u/Musik/a.mp3", "/root/b.mp3"}},
+        {"bind mount of a folder",
+         "1 0 8:2 / $T/root rw - ext4 /dev/sda2 rw\n"
+         "2 1 8:2 /srv/musik $T/root/musik rw - ext4 /dev/sda2 rw\n",
+         {"/root/musik/a.mp3", "/root/srv/b.mp3"}},
+    };
+    for (const Case& c : cases) {
+        MountedSystem system(c.table);
+        TMedienBib bib;
+        QStringList paths;
+        for (const QString& f : c.files) {
+            paths << system.audio(f);
+            bib.AddToUpdateList(sonavo::library::test::entry(paths.back()));
+        }
+        bib.NewFilesUpdate(false);
+        bib.WaitForJob();
+        const TDriveList drives = bib.GetUsedDrivesList();
+        ASSERT_EQ(drives.size(), 2) << c.what;
+        EXPECT_NE(drives[0].SerialNr, drives[1].SerialNr) << c.what;
+        const QString file = system.top + "/lib.mbk";
+        ASSERT_TRUE(bib.SaveToFile(file).Ok) << c.what;
+
+        TMedienBib back;
+        ASSERT_TRUE(back.LoadFromFile(file)) << c.what;
+        back.WaitForJob();
+        for (const QString& p : paths)
+            EXPECT_TRUE(back.AudioFileExists(p)) << c.what << " " << p.toStdString();
+        EXPECT_EQ(back.NewConnectedDrive(), TDriveCheck::Unchanged) << c.what;
+        for (const QString& p : paths)
+            EXPECT_TRUE(back.AudioFileExists(p)) << c.what << " " << p.toStdString();
+    }
 }

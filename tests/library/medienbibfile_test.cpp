@@ -357,3 +357,102 @@ TEST_F(MedienBibFileTest, MissingFileRunsAnEmptyMerge)
     const std::vector<std::pair<int, int>> expected{{100, 2}, {2, 0}, {100, 2}, {5, 0}, {100, 0}};
     EXPECT_EQ(messages, expected);
 }
+
+TEST_F(MedienBibFileTest, FixedDriveWhoseFilesAreStillThereIsNotMoved)
+{
+    // A library made on another computer (or before a reinstall): its system drive had another
+    // serial number, but the files are at their old paths.
+    const QString music = dir.path() + "/Musik/";
+    QDir().mkpath(music);
+    write("x", "Musik/a.mp3");
+    const Bytes entries =
+        Bytes().u8(1).i32(0).u8(0).raw(rec(music + "a.mp3").d).u8(0).raw(rec(music + "b.mp3").d);
+    struct Case
+    {
+        const char* what;
+        QString typ;
+        bool filesThere;
+        QString root;
+        quint32 serial;
+    };
+    const Case cases[] = {
+        {"fixed drive holding its files", "Harddisk", true, "/", 1},
+        {"fixed drive whose files are gone", "Harddisk", false, "/-1/", 77},
+        {"stick goes by its serial alone", "Removable drive", true, "/-1/", 77},
+    };
+    for (const Case& c : cases) {
+        bib.Clear();
+        if (!c.filesThere) QFile::rename(music + "a.mp3", music + "gone");
+        ASSERT_TRUE(
+            load(header().raw(drivesBlock({{0, 77, "/", c.typ, "old"}}).d).raw(entriesBlock(2, entries).d).d))
+            << c.what;
+        if (!c.filesThere) QFile::rename(music + "gone", music + "a.mp3");
+        const QString moved = c.root == "/" ? QString() : "/-1";
+        EXPECT_EQ(paths(), (QStringList{moved + music + "a.mp3", moved + music + "b.mp3"})) << c.what;
+        ASSERT_EQ(bib.GetUsedDrivesList().size(), 1) << c.what;
+        EXPECT_EQ(bib.GetUsedDrivesList()[0].Drive, c.root) << c.what;
+        EXPECT_EQ(bib.GetUsedDrivesList()[0].SerialNr, c.serial) << c.what;
+    }
+    // Saved again, the drive carries the serial of the volume that holds the files now.
+    bib.Clear();
+    ASSERT_TRUE(load(
+        header().raw(drivesBlock({{0, 77, "/", "Harddisk", "old"}}).d).raw(entriesBlock(2, entries).d).d));
+    ASSERT_TRUE(bib.SaveToFile(file()).Ok);
+    bib.Clear();
+    volumes.volumes[0].Serial = 5; // and the next computer again
+    ASSERT_TRUE(load(read()));
+    EXPECT_EQ(paths(), (QStringList{music + "a.mp3", music + "b.mp3"}));
+}
+
+TEST_F(MedienBibFileTest, DamagedFileIsKeptBeforeTheFirstSaveOverIt)
+{
+    const Bytes items = Bytes().u8(1).i32(0).u8(0).raw(rec("/a/x.mp3").d).u8(0).raw(rec("/a/y.mp3").d);
+    const QByteArray whole = header().raw(drivesBlock(kTwoDrives).d).raw(entriesBlock(2, items).d).d;
+    const QByteArray countTooLarge = header().raw(drivesBlock(kTwoDrives).d).raw(entriesBlock(3, items).d).d;
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+        bool loaded;
+        bool incomplete;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"whole file", whole, true, false, false},
+        {"cut file", whole.chopped(7), true, true, true},
+        {"entry count beyond the entries", countTooLarge, true, true, true},
+        {"no library at all", "#EXTM3U\r\n/a/x.mp3\r\n", false, false, true},
+        {"empty file", QByteArray(), false, false, false},
+    };
+    for (const Case& c : cases) {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        bib.Clear();
+        EXPECT_EQ(load(c.bytes), c.loaded) << c.what;
+        EXPECT_EQ(bib.LastLoadIncomplete(), c.incomplete) << c.what;
+        EXPECT_EQ(bib.DamagedFile(), c.kept ? file() : QString()) << c.what;
+        bib.AddAudioFile(entry("/a/z.mp3"));
+        const TSaveResult first = bib.SaveToFile(file());
+        EXPECT_TRUE(first.Ok) << c.what;
+        EXPECT_EQ(first.KeptCopy, c.kept ? file("lib.mbk.defekt") : QString()) << c.what;
+        EXPECT_EQ(QFileInfo::exists(file("lib.mbk.defekt")), c.kept) << c.what;
+        EXPECT_EQ(read("lib.mbk.defekt"), c.kept ? c.bytes : QByteArray()) << c.what;
+        // Once kept, later saves replace the file as usual.
+        const TSaveResult second = bib.SaveToFile(file());
+        EXPECT_TRUE(second.Ok && second.KeptCopy.isEmpty()) << c.what;
+        EXPECT_EQ(read("lib.mbk.defekt"), c.kept ? c.bytes : QByteArray()) << c.what;
+    }
+}
+
+TEST_F(MedienBibFileTest, EarlierKeptCopiesStay)
+{
+    write("first damage", "lib.mbk.defekt");
+    ASSERT_TRUE(load(header().u8(1).i32(4).d));
+    ASSERT_TRUE(bib.LastLoadIncomplete());
+    EXPECT_EQ(TMedienBib::DamagedCopyName(file()), file("lib.mbk.defekt2"));
+    // Saving under another name leaves the damaged file alone and does not use up the copy.
+    EXPECT_TRUE(bib.SaveToFile(file("other.mbk")).KeptCopy.isEmpty());
+    EXPECT_EQ(bib.SaveToFile(file()).KeptCopy, file("lib.mbk.defekt2"));
+    EXPECT_EQ(read("lib.mbk.defekt"), "first damage");
+    EXPECT_EQ(read("lib.mbk.defekt2"), header().u8(1).i32(4).d);
+}

@@ -114,3 +114,39 @@ TEST_F(SearchTool, MissingRootFindsNothingAndBreakStopsASearch)
     EXPECT_FALSE(stopping.IsSearching());
     EXPECT_LT(stopping.FilesCount(), 9);
 }
+
+TEST(SearchToolMounts, PseudoFileSystemsBelowTheRootAreSkippedButVolumesInsideThemAreNot)
+{
+    QTemporaryDir dir;
+    const QString top = QFileInfo(dir.path()).canonicalFilePath();
+    for (const char* f : {"home/a.mp3", "proc/1/b.mp3", "sys/c.mp3", "run/d.mp3", "run/media/u/STICK/e.mp3",
+                          "run/media/u/STICK/proc/f.mp3", "snap/core/g.mp3"})
+        Touch(top + "/" + f);
+    const QByteArray table = QByteArray("1 0 8:1 / $T rw - ext4 /dev/sda1 rw\n"
+                                        "2 1 0:20 / $T/proc rw - proc proc rw\n"
+                                        "3 1 0:21 / $T/sys rw - sysfs sysfs rw\n"
+                                        "4 1 0:25 / $T/run rw - sysfs tmp rw\n"
+                                        "5 4 8:17 / $T/run/media/u/STICK rw - vfat /dev/sdb1 rw\n"
+                                        "6 5 0:30 / $T/run/media/u/STICK/proc rw - proc proc rw\n"
+                                        "7 1 7:0 / $T/snap/core rw - squashfs /dev/loop0 ro\n")
+                                 .replace("$T", QFile::encodeName(top));
+    struct Case
+    {
+        QString root;
+        QStringList found;
+    };
+    const Case cases[] = {
+        {top, {top + "/home/a.mp3", top + "/run/media/u/STICK/e.mp3"}},
+        // A pseudo file system chosen as the root itself is searched.
+        {top + "/proc", {top + "/proc/1/b.mp3"}},
+        {top + "/run/media", {top + "/run/media/u/STICK/e.mp3"}},
+    };
+    for (const Case& c : cases) {
+        TSearchTool tool;
+        tool.Mounts.mountInfo = [table] { return std::optional<QByteArray>(table); };
+        tool.SearchFiles(c.root, "*.mp3", true, false);
+        QStringList found = tool.Files();
+        found.sort();
+        EXPECT_EQ(found, c.found) << c.root.toStdString();
+    }
+}

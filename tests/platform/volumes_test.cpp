@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 using namespace sonavo::platform;
@@ -304,4 +305,28 @@ TEST(VolumeWatcher, WatchesTheRealMountTable)
     EXPECT_TRUE(volumeOfPath(QStringLiteral("/"), watcher.volumes()).has_value());
     watcher.stop();
     EXPECT_FALSE(watcher.isActive());
+}
+
+TEST(Volumes, DriveSerialsTellSubVolumesAndBindMountsApart)
+{
+    Fixture f;
+    const auto volumes = connectedVolumes(f.system);
+    ASSERT_TRUE(volumes.has_value());
+    std::map<QString, const Volume*> byRoot;
+    for (const Volume& v : *volumes)
+        byRoot[v.root] = &v;
+    const Volume& root = *byRoot.at("/");
+    const Volume& bound = *byRoot.at("/mnt/tab\tx/");
+    const Volume& home = *byRoot.at("/home/");
+    // The bind mount shows the root's file system, so the file system serial is the same ...
+    EXPECT_EQ(bound.serial, root.serial);
+    EXPECT_EQ(bound.fsRoot, QStringLiteral("/srv/tab\tx"));
+    EXPECT_EQ(home.fsRoot, QStringLiteral("/@home"));
+    // ... but a drive is the mounted folder: whole file systems keep their serial, others differ.
+    EXPECT_EQ(root.driveSerial(), root.serial);
+    EXPECT_NE(bound.driveSerial(), root.driveSerial());
+    EXPECT_NE(home.driveSerial(), home.serial);
+    EXPECT_EQ(driveSerialOf(0x1B33053Fu, QStringLiteral("/")), 0x1B33053Fu);
+    EXPECT_EQ(driveSerialOf(0x1B33053Fu, QStringLiteral("/srv/tab\tx")),
+              0x1B33053Fu ^ serialFromText(QStringLiteral("/srv/tab\tx")));
 }

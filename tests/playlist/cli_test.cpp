@@ -72,3 +72,28 @@ TEST(PlaylistCli, ConvertWritesTheTargetForm)
 }
 
 } // namespace
+
+TEST(PlaylistCli, EntriesTakeTheLibrarysRecord)
+{
+    QTemporaryDir dir;
+    const QString audio = writeFile(dir.filePath("Queen - Bohemian Rhapsody [1975].mp3"), "not really audio");
+    const QString library = dir.filePath("lib.mbk");
+    ASSERT_EQ(cli({"library", "add", library, audio}).code, 0);
+    const QString list = writeFile(dir.filePath("list.m3u"),
+                                   ("#EXTM3U\r\n#EXTINF:5,Other - Thing\r\n" + audio + "\r\n").toUtf8());
+    for (const char* sub : {"dump", "convert"}) {
+        QStringList args{"playlist", sub, list};
+        if (QString(sub) == "convert") args << dir.filePath("out.m3u8");
+        const CliRun r = cli(args + QStringList{"--library", library});
+        ASSERT_EQ(r.code, 0) << sub;
+        if (QString(sub) == "dump") {
+            EXPECT_TRUE(
+                r.out.contains(R"j("artist":"Queen","title":"Bohemian Rhapsody","album":"","year":"1975")j"))
+                << r.out.toStdString();
+            EXPECT_TRUE(r.out.contains(R"j("duration":0)j")) << r.out.toStdString();
+        }
+    }
+    EXPECT_TRUE(cli({"playlist", "dump", dir.filePath("out.m3u8")}).out.contains(R"j("artist":"Queen")j"));
+    // Without the library the playlist's own values stand.
+    EXPECT_TRUE(cli({"playlist", "dump", list}).out.contains(R"j("artist":"Other","title":"Thing")j"));
+}

@@ -179,6 +179,50 @@ TEST_F(PlaylistFile, DecodingByByteOrderMarkAndLineEnds)
     }
 }
 
+TEST_F(PlaylistFile, UnmarkedTextIsUtf8WhereLinuxProgramsWriteIt)
+{
+    const QString name = QStringLiteral("Tür – Straße.mp3");
+    const QByteArray utf8 = ("#EXTM3U\n#EXTINF:3,Ä - Ö\n/x/" + name + "\n").toUtf8();
+    const QByteArray ansi =
+        sonavo::platform::toWindows1252(QStringLiteral("#EXTM3U\n#EXTINF:3,Ä - Ö\n/x/Tür.mp3\n"));
+    const QByteArray ascii = "#EXTM3U\n#EXTINF:3,A - O\n/x/Tuer.mp3\n";
+    struct Case
+    {
+        const char* what;
+        QString file;
+        QByteArray bytes;
+        QString wantName, wantArtist;
+    };
+    const Case cases[] = {
+        {"m3u8 without mark", "a.m3u8", utf8, name, "Ä"},
+        {"m3u with UTF-8 text", "b.m3u", utf8, name, "Ä"},
+        {"txt with UTF-8 text", "c.txt", ("/x/" + name + "\n").toUtf8(), name, ""},
+        {"m3u in Windows-1252", "d.m3u", ansi, "Tür.mp3", "Ä"},
+        {"ASCII only", "e.m3u", ascii, "Tuer.mp3", "A"},
+        {"upper-case M3U8 extension", "f.M3U8", utf8, name, "Ä"},
+        // A lone high byte is no UTF-8: the file is Windows-1252 as before.
+        {"m3u with a stray byte", "g.m3u",
+         utf8 + sonavo::platform::toWindows1252(QStringLiteral("/x/ä.mp3\n")),
+         sonavo::platform::fromWindows1252(name.toUtf8()),
+         sonavo::platform::fromWindows1252(QStringLiteral("Ä").toUtf8())},
+    };
+    for (const Case& c : cases) {
+        auto pl = load(writeFile(path(c.file), c.bytes));
+        ASSERT_GE(pl->Count(), 1) << c.what;
+        EXPECT_EQ(pl->Playlist(0)->Dateiname(), c.wantName) << c.what;
+        EXPECT_EQ(pl->Playlist(0)->Artist(), c.wantArtist) << c.what;
+    }
+    // The stray byte case is read whole as Windows-1252, so its own name is right.
+    auto mixed = load(path("g.m3u"));
+    ASSERT_EQ(mixed->Count(), 2);
+    EXPECT_EQ(mixed->Playlist(1)->Dateiname(), "ä.mp3");
+    // Saved again, the UTF-8 names survive.
+    auto pl = load(path("b.m3u"));
+    QString error;
+    ASSERT_TRUE(pl->SaveToFile(path("b2.m3u8"), &error)) << error.toStdString();
+    EXPECT_EQ(load(path("b2.m3u8"))->Playlist(0)->Dateiname(), name);
+}
+
 TEST_F(PlaylistFile, ReadingRules)
 {
     struct Case
@@ -292,6 +336,23 @@ TEST_F(PlaylistFile, AddByNameReadsTheFileOrTakesTheStation)
     EXPECT_GT(pl.Playlist(0)->Size(), 0);
     EXPECT_EQ(pl.Playlist(1)->AudioDataString(), "Radio (Radiosender)");
     EXPECT_TRUE(pl.Changed());
+}
+
+TEST(SaveAsName, DefaultExtensionBeforeTheOverwriteQuestion)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"/home/u/party", "/home/u/party.m3u"},
+        {"/home/u/party.", "/home/u/party.m3u"},
+        {"/home/u/party.txt", "/home/u/party.txt"},
+        {"/home/u/party.M3U8", "/home/u/party.M3U8"},
+        {"/home/u/Mix 2.0/party", "/home/u/Mix 2.0/party.m3u"},
+        {"/home/u/.party", "/home/u/.party"},
+        {"/home/u/", "/home/u/"},
+        {"", ""},
+    };
+    for (const auto& [chosen, written] : cases)
+        EXPECT_EQ(WithDefaultExtension(chosen, QString::fromUtf16(kDefaultPlaylistExtension)), written)
+            << chosen.toStdString();
 }
 
 TEST(BracketRule, Table)
