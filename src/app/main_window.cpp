@@ -37,6 +37,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSlider>
 #include <QStatusBar>
@@ -71,6 +72,13 @@ protected:
 
 } // namespace
 
+QString DefaultSuffixOf(const QString& filter)
+{
+    static const QRegularExpression firstPattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch m = firstPattern.match(filter);
+    return m.hasMatch() ? m.captured(1) : QString();
+}
+
 TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget* parent)
     : QMainWindow(parent), FCore(core), FProgramFolder(programFolder)
 {
@@ -83,7 +91,13 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
         return QFileDialog::getOpenFileName(this, title, start, filter);
     };
     Dialogs.SaveFile = [this](const QString& title, const QString& filter, const QString& start) {
-        return QFileDialog::getSaveFileName(this, title, start, filter);
+        QFileDialog dialog(this, title, start, filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        // The filter's first extension is added to a bare name before the overwrite question looks at it.
+        dialog.setDefaultSuffix(DefaultSuffixOf(filter));
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().first()
+                   : QString();
     };
     Dialogs.ChooseFolder = [this](const QString& title, const QString& start) {
         return QFileDialog::getExistingDirectory(this, title, start);

@@ -83,6 +83,9 @@ struct TCloseActions
 // Shows the box with its German text and returns QMessageBox::Yes, No, Cancel or Ok.
 using TAskFunction = std::function<int(TCloseBox box, const QString& text)>;
 
+// The extension a save dialog adds to a bare name: the first "*.ext" of its filter ("m3u").
+QString DefaultSuffixOf(const QString& filter);
+
 class TForm1_SNV : public QMainWindow, public TWindowContext
 {
     Q_OBJECT

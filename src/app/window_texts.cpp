@@ -57,6 +57,26 @@ QString MediathekNichtGespeichert(const QString& shownName)
     return QStringLiteral("Die Mediathek \"%1\" konnte nicht gespeichert werden!").arg(shownName);
 }
 
+QString MediathekTeilweiseGelesen(const QString& file, const QString& keptAs)
+{
+    return QStringLiteral(
+               "Die Mediathek \"%1\" konnte nur teilweise gelesen werden. Vor dem nächsten Speichern "
+               "wird sie als \"%2\" aufbewahrt.")
+        .arg(file, keptAs);
+}
+
+QString BeschaedigteMediathekNichtGesichert(const QString& file)
+{
+    return QStringLiteral("Die beschädigte Mediathek \"%1\" konnte nicht gesichert werden und wird nicht "
+                          "überschrieben!")
+        .arg(file);
+}
+
+QString BeschaedigteMediathekAufbewahrt(const QString& keptAs)
+{
+    return QStringLiteral("Die beschädigte Mediathek wurde als \"%1\" aufbewahrt.").arg(keptAs);
+}
+
 QString MediathekNichtGeladen(const QString& file)
 {
     return QStringLiteral("Die Mediathek \"%1\" konnte nicht geladen werden!").arg(file);

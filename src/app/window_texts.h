@@ -63,6 +63,9 @@ inline const QString MediathekWirdVorbereitet = QStringLiteral("Mediathek wird v
 inline const QString MediathekFastFertig = QStringLiteral("Mediathek fast fertig...");
 inline const QString FuelleMediathek = QStringLiteral("Fülle Mediathek...");
 QString MediathekNichtGespeichert(const QString& shownName);
+QString MediathekTeilweiseGelesen(const QString& file, const QString& keptAs);
+QString BeschaedigteMediathekNichtGesichert(const QString& file);
+QString BeschaedigteMediathekAufbewahrt(const QString& keptAs);
 QString MediathekNichtGeladen(const QString& file);
 QString SucheOrdner(int pending, const QString& folder);
 QString SucheAudiodateienGefunden(int pending);

@@ -3,8 +3,8 @@
 #include "library/bytestream.h"
 #include "library/singlebyte.h"
 
-#include <general_audio_file.h>
-#include <id3_genres.h>
+#include "tags/general_audio_file.h"
+#include "tags/id3_genres.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -139,7 +139,9 @@ bool TLibraryCommands::LoadSaveMedienBib(bool laden)
     library::TMedienBib& bib = FCore.MedienBib();
     if (laden) {
         if (!QFileInfo(bib.BibFilename).isFile()) return true;
-        if (!bib.LoadFromFile(bib.BibFilename)) return false;
+        const bool loaded = bib.LoadFromFile(bib.BibFilename);
+        SayIfDamaged(bib.BibFilename, loaded);
+        if (!loaded) return false;
         AddMedienBibHistory(bib.BibFilename);
         return true;
     }
@@ -152,7 +154,20 @@ bool TLibraryCommands::SaveMedienBibTo(const QString& filename)
     const library::TSaveResult r = FCore.MedienBib().SaveToFile(filename);
     // Entries of a drive the library no longer knows are left out; that is said once per save.
     if (r.SkippedEntries > 0) FWindow.Message(QMessageBox::Critical, texts::MediathekFehler);
+    if (r.KeepCopyFailed)
+        FWindow.Message(QMessageBox::Critical, texts::BeschaedigteMediathekNichtGesichert(filename));
+    else if (!r.KeptCopy.isEmpty())
+        FWindow.Message(QMessageBox::Information, texts::BeschaedigteMediathekAufbewahrt(r.KeptCopy));
     return r.Ok;
+}
+
+void TLibraryCommands::SayIfDamaged(const QString& filename, bool loaded)
+{
+    const library::TMedienBib& bib = FCore.MedienBib();
+    // What could not be read stays in the file until the next save keeps a copy of it.
+    if (bib.LastLoadIncomplete() || (!loaded && !bib.DamagedFile().isEmpty()))
+        FWindow.Message(QMessageBox::Warning, texts::MediathekTeilweiseGelesen(
+                                                  filename, library::TMedienBib::DamagedCopyName(filename)));
 }
 
 bool TLibraryCommands::SaveMedienBibOrSay(const QString& filename, const QString& shownName)
@@ -183,11 +198,13 @@ bool TLibraryCommands::MedienBibOeffnen(const QString& filename)
     }
     bib.Clear(); // empties the selector through its message
     FWindow.SetListStatusText(true, texts::LadeMediathek);
-    if (!bib.LoadFromFile(filename)) {
+    const bool loaded = bib.LoadFromFile(filename);
+    if (!loaded) {
         FWindow.MbPlLblStatusAnzeigen(true);
         FWindow.Message(QMessageBox::Critical, texts::MediathekNichtGeladen(filename));
-        return false;
     }
+    SayIfDamaged(filename, loaded);
+    if (!loaded) return false;
     // The merge job fills the selector when it is done.
     bib.BibFilename = filename;
     AddMedienBibHistory(filename);

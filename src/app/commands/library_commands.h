@@ -44,6 +44,8 @@ public:
 
 private:
     bool SaveMedienBibTo(const QString& filename);
+    // Tells the user that a library file could only be read in part and where it will be kept.
+    void SayIfDamaged(const QString& filename, bool loaded);
     // Saves, or says that the library `shownName` could not be saved.
     bool SaveMedienBibOrSay(const QString& filename, const QString& shownName);
     void OnSortMenuChosen(int setting);

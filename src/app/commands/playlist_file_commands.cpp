@@ -9,6 +9,7 @@
 
 #include "library/audiofile.h"
 #include "playlist/playlist.h"
+#include "playlist/playlistfile.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
@@ -65,7 +66,7 @@ bool TPlaylistFileCommands::PlaylistSpeichernUnter()
     QString name =
         FWindow.WindowDialogs().SaveFile(texts::SpeicherePlaylist, texts::PlaylistSaveFilter, start);
     if (name.isEmpty()) return false;
-    if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".m3u");
+    name = playlist::WithDefaultExtension(name, QString::fromUtf16(playlist::kDefaultPlaylistExtension));
     QString error;
     if (!FCore.PlayList().SaveToFile(name, &error)) {
         if (!error.isEmpty()) FWindow.Message(QMessageBox::Critical, error);

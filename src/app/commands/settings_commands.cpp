@@ -37,6 +37,18 @@ void TSettingsCommands::LoadIni(const settings::TSettingsEnvironment& environmen
     playlist::TPlaylist& pl = FCore.PlayList();
     settings::TSettingsFile& f = FCore.CreateSettings(environment);
     FIniExistedAtStart = QFileInfo::exists(f.IniFilename());
+    // The library comes first, so that the playlist's entries take its records: the values are read
+    // once without the playlist, the library is loaded and merged, then the playlist follows.
+    f.LoadIni(true);
+    library::TMedienBib& bib = FCore.MedienBib();
+    bib.AutoLoadMedienBib = f.Values.AutoLoadMedienBib;
+    bib.BibFilename = f.Values.BibFilename;
+    // A first start has no library file yet: nothing to load, nothing to report.
+    if (bib.AutoLoadMedienBib && !FLibrary.LoadSaveMedienBib(true)) {
+        FWindow.HideSplash();
+        FWindow.Message(QMessageBox::Critical, texts::FehlerBeimLadenDerMediathek);
+    }
+    bib.WaitForJob();
     f.LoadIni(true, [this, &pl](const QString& name) -> std::optional<int> {
         const playlist::TPlaylistLoadResult r = pl.LoadFromFile(name);
         if (r == playlist::TPlaylistLoadResult::Ok) return pl.Count();
@@ -53,12 +65,6 @@ void TSettingsCommands::LoadIni(const settings::TSettingsEnvironment& environmen
             pl.RestorePlayingPosition(f.Values.PlayingIndex1, f.Values.PlayingIndex2, f.Values.PlayingTime);
     }
     ApplySettingsValues(true);
-
-    // A first start has no library file yet: nothing to load, nothing to report.
-    if (FCore.MedienBib().AutoLoadMedienBib && !FLibrary.LoadSaveMedienBib(true)) {
-        FWindow.HideSplash();
-        FWindow.Message(QMessageBox::Critical, texts::FehlerBeimLadenDerMediathek);
-    }
     FPlaylistFiles.FillHistoryMenu();
     FLibrary.FillHistoryMenu();
     FCore.NotifyChanged();
