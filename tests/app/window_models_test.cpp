@@ -694,3 +694,88 @@ TEST_F(WindowModels, LibraryEntriesIntoThePlaylistAndBack)
     EXPECT_EQ(Window->CB_MedienBib->Count(), 3);
     EXPECT_EQ(libPath(Window->CB_MedienBib->SelectedIndex()), Playlist().Playlist(missing)->Pfad());
 }
+
+TEST_F(WindowModels, AtStartThePlaylistTakesTheLoadedLibrarysRecords)
+{
+    // A library whose record of the first title carries another artist than the file's own tag.
+    library::TMedienBib& bib = *Window->MedienBib();
+    FillLibrary(bib, Files);
+    ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && bib.Count() == 3; }));
+    int index = -1;
+    ASSERT_TRUE(bib.ChangeEigenschaften(index, Files[0], QStringLiteral("Aus der Mediathek"),
+                                        QStringLiteral("Lied 1"), QString(), QString()));
+    const QString library = Folder.filePath(QStringLiteral("start.mbk"));
+    ASSERT_TRUE(bib.SaveToFile(library).Ok);
+
+    settings::TSettingsEnvironment env;
+    env.SettingsFolder = Folder.filePath(QStringLiteral("start/"));
+    ASSERT_TRUE(QDir().mkpath(env.SettingsFolder));
+    QFile ini(env.SettingsFolder + QStringLiteral("Sonavo.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QStringLiteral(
+                  "[Playlist]\nAutoLoadPlaylist=1\nPlaylistFilename=%1\n[MedienBib]\nAutoLoadMedienBib=1\n"
+                  "BibFilename=%2\n")
+                  .arg(Folder.filePath(QStringLiteral("drei.m3u")), library)
+                  .toUtf8());
+    ini.close();
+
+    Window.reset();
+    Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine);
+    Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
+    Window->Dialogs.Message = [this](QMessageBox::Icon icon, const QString& text,
+                                     QMessageBox::StandardButtons) {
+        Messages.push_back({icon, text});
+        return QMessageBox::Ok;
+    };
+    Window->LoadIni(env);
+    ASSERT_EQ(Playlist().Count(), 3);
+    EXPECT_EQ(Playlist().Playlist(0)->Artist(), QStringLiteral("Aus der Mediathek"));
+    EXPECT_EQ(Window->MedienBib()->Count(), 3);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(WindowModels, ALibraryReadInPartIsSaidAndKeptBeforeItIsSaved)
+{
+    library::TMedienBib& bib = *Window->MedienBib();
+    FillLibrary(bib, Files);
+    ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && bib.Count() == 3; }));
+    const QString whole = Folder.filePath(QStringLiteral("ganz.mbk"));
+    ASSERT_TRUE(bib.SaveToFile(whole).Ok);
+    QFile in(whole);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    in.close();
+    const QString cut = Folder.filePath(QStringLiteral("halb.mbk"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() - 40)); // the last record is cut off
+    out.close();
+
+    bib.SetChanged(false);
+    Messages.clear();
+    Window->Library()->MedienBibOeffnen(cut);
+    ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0; }));
+    ASSERT_FALSE(Messages.empty());
+    EXPECT_TRUE(Messages[0].Text.contains(QStringLiteral("konnte nur teilweise gelesen werden")))
+        << Messages[0].Text.toStdString();
+    EXPECT_TRUE(Messages[0].Text.contains(library::TMedienBib::DamagedCopyName(cut)));
+
+    // The next save keeps what was there as the copy it named.
+    const QString keptAs = library::TMedienBib::DamagedCopyName(cut);
+    bib.SetChanged(true);
+    ASSERT_TRUE(Window->Library()->LoadSaveMedienBib(false));
+    QFile kept(keptAs);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes.left(bytes.size() - 40));
+}
+
+TEST(DefaultSuffix, FirstExtensionOfTheFilter)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Playlist-Dateien (*.m3u *.m3u8 *.txt)", "m3u"},
+        {"Mediathek (*.mbk);;Alle Dateien (*)", "mbk"},
+        {"Alle Dateien (*)", ""},
+    };
+    for (const auto& [filter, suffix] : cases)
+        EXPECT_EQ(app::DefaultSuffixOf(QString::fromLatin1(filter)), QString::fromLatin1(suffix)) << filter;
+}

@@ -164,8 +164,9 @@ bool TLibraryCommands::SaveMedienBibTo(const QString& filename)
 void TLibraryCommands::SayIfDamaged(const QString& filename, bool loaded)
 {
     const library::TMedienBib& bib = FCore.MedienBib();
-    // What could not be read stays in the file until the next save keeps a copy of it.
-    if (bib.LastLoadIncomplete() || (!loaded && !bib.DamagedFile().isEmpty()))
+    // What could not be read stays in the file until the next save keeps a copy of it. A file that is
+    // no library at all is kept the same way, and its load failure is said by the caller.
+    if (loaded && bib.LastLoadIncomplete())
         FWindow.Message(QMessageBox::Warning, texts::MediathekTeilweiseGelesen(
                                                   filename, library::TMedienBib::DamagedCopyName(filename)));
 }
