@@ -16,3 +16,16 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/sonavo.svg DESTINATION .)
 install(CODE "set(SONAVO_DESKTOP_TEMPLATE \"${PROJECT_SOURCE_DIR}/packaging/sonavo.desktop.in\")
 set(SONAVO_DESKTOP_MADE \"${CMAKE_BINARY_DIR}/desktop-entry/sonavo.desktop\")")
 install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/SonavoDesktopEntry.cmake)
+
+# The version record the updater reads without starting the program (the uninstall entry's version).
+file(WRITE ${SONAVO_PROGRAM_DIR}/Sonavo.version
+     "FileVersion=${PROJECT_VERSION}.0\nLegalCopyright=Sonavo\n")
+install(FILES ${SONAVO_PROGRAM_DIR}/Sonavo.version DESTINATION .)
+# The maker's update settings and public key go beside Renovo when the packager supplies them; without
+# the key Renovo refuses every update.
+foreach(file update-key.pub Renovo.conf)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/packaging/${file})
+    install(FILES ${PROJECT_SOURCE_DIR}/packaging/${file} DESTINATION .
+            PERMISSIONS OWNER_READ OWNER_WRITE)
+  endif()
+endforeach()
