@@ -109,7 +109,7 @@ void TPlaylistController::OnTimerPlayShuffle()
 
 void TPlaylistController::PlayPause()
 {
-    TChangedAfter changed(*this);
+    TChangedAfter changed{*this};
     const TPlaylistStatus status = FPlaylist.Status();
     if (status == plsPause) {
         FPlaylist.Resume();
@@ -130,26 +130,26 @@ void TPlaylistController::PlayPause()
 
 void TPlaylistController::Restart()
 {
-    TChangedAfter changed(*this);
+    TChangedAfter changed{*this};
     if (!FPlaylist.Play(0, true, 0, false)) FPlaylist.PlayNext(true);
 }
 
 void TPlaylistController::Stop()
 {
-    TChangedAfter changed(*this);
+    TChangedAfter changed{*this};
     FPlaylist.Stop();
     if (FEffectsPlayer) FEffectsPlayer->Stop(false, false);
 }
 
 void TPlaylistController::StopHeadset()
 {
-    TChangedAfter changed(*this);
+    TChangedAfter changed{*this};
     if (FPlaylist.Player()) FPlaylist.Player()->Stop(true, false);
 }
 
 void TPlaylistController::StopAll()
 {
-    TChangedAfter changed(*this);
+    TChangedAfter changed{*this};
     if (FPlaylist.Player()) {
         FPlaylist.Player()->Stop(false, false);
         FPlaylist.Player()->Stop(true, false);
@@ -159,33 +159,33 @@ void TPlaylistController::StopAll()
 
 void TPlaylistController::Next()
 {
-    TChangedAfter changed(*this);
+    TChangedAfter changed{*this};
     FPlaylist.PlayNext(true);
 }
 
 void TPlaylistController::Previous()
 {
-    TChangedAfter changed(*this);
+    TChangedAfter changed{*this};
     FPlaylist.PlayPrevious();
 }
 
 void TPlaylistController::Forward()
 {
-    TChangedAfter changed(*this);
+    TChangedAfter changed{*this};
     FPlaylist.SetPlayingTime(FPlaylist.PlayingTime() + 3.0);
     emit TitleRefresh();
 }
 
 void TPlaylistController::SeekTo(double seconds)
 {
-    TChangedAfter changed(*this);
+    TChangedAfter changed{*this};
     FPlaylist.SetPlayingTime(std::max(0.0, seconds));
     emit TitleRefresh();
 }
 
 void TPlaylistController::Rewind()
 {
-    TChangedAfter changed(*this);
+    TChangedAfter changed{*this};
     FPlaylist.SetPlayingTime(FPlaylist.PlayingTime() - 3.0);
     emit TitleRefresh();
 }
