@@ -12,6 +12,8 @@
 #include "audio/soundcards.h"
 #include "medienbib.h"
 #include "playlist.h"
+#include "radiosender.h"
+#include "settings/ini_file.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
@@ -37,6 +39,14 @@ void TSettingsCommands::LoadIni(const settings::TSettingsEnvironment& environmen
     playlist::TPlaylist& pl = FCore.PlayList();
     settings::TSettingsFile& f = FCore.CreateSettings(environment);
     FIniExistedAtStart = QFileInfo::exists(f.IniFilename());
+    // Station names of the playlist loaded below come from the worker: it starts first, on the
+    // directory host of the settings file (an unusable value means the default host).
+    playlist::TRadioDirectoryOptions radio;
+    const QString host = settings::IniFile(f.IniFilename())
+                             .readString(QStringLiteral("Radio"), QStringLiteral("DirectoryHost"), {})
+                             .trimmed();
+    if (host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) && host.size() > 8) radio.Host = host;
+    FCore.StartRadiosender(radio);
     f.LoadIni(true, [this, &pl](const QString& name) -> std::optional<int> {
         const playlist::TPlaylistLoadResult r = pl.LoadFromFile(name);
         if (r == playlist::TPlaylistLoadResult::Ok) return pl.Count();
