@@ -69,8 +69,13 @@ TPlaylistEditCommands::TPlaylistEditCommands(TProgramCore& core, TMainMenus& men
     connect(FMenus.PM_PL_Eigenschaften, &QAction::triggered, this,
             &TPlaylistEditCommands::EigenschaftenPlaylist);
     connect(FMenus.PM_Playlist, &QMenu::aboutToShow, this, &TPlaylistEditCommands::FillRadiosenderMenu);
-    // The desktop clipboard changes outside the program: the context menu follows it.
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] { FWindow.ApplyMenuStates(); });
+    // The desktop clipboard changes outside the program: the context menu follows it. Its formats are
+    // asked once per change, as asking another program's clipboard may take a while.
+    FClipboardHasFiles = ClipboardHasFiles();
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        FClipboardHasFiles = ClipboardHasFiles();
+        FWindow.ApplyMenuStates();
+    });
 
     TimerAufraeumen.setObjectName(QStringLiteral("TimerAufraeumen"));
     TimerAufraeumen.setProperty("Tag", 2);
@@ -92,7 +97,7 @@ TPlaylistEditCommands::~TPlaylistEditCommands() = default;
 void TPlaylistEditCommands::FillState(TCommandState& s) const
 {
     s.ClipboardHasRecord = FClipboard->HasRecord();
-    s.ClipboardHasFiles = ClipboardHasFiles();
+    s.ClipboardHasFiles = FClipboardHasFiles;
     s.StationListNotEmpty = FMenus.PM_PL_Radiosender->actions().size() > 0 &&
                             FMenus.PM_PL_Radiosender->actions().constFirst()->isEnabled();
 }

@@ -79,6 +79,7 @@ private:
     TMainMenus& FMenus;
     TWindowContext& FWindow;
     std::unique_ptr<playlist::TAudioFileClipboard> FClipboard;
+    bool FClipboardHasFiles = false;
     QTimer TimerAufraeumen; // tag 2: the clean-up after a repair, once the library job ended
 };
 
