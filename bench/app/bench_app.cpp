@@ -9,10 +9,10 @@
 
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
-#include "audiofile.h"
-#include "engine_duration_probe.h"
-#include "medienbib.h"
-#include "playlist.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
+#include "playlist/engine_duration_probe.h"
+#include "playlist/playlist.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"
 

@@ -2,12 +2,12 @@
 
 #include "audio/player.h"
 #include "audio/soundcards.h"
-#include "audiofile.h"
-#include "medienbib.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
 #include "platform/volume_watcher.h"
-#include "playlist.h"
-#include "playlistcontroller.h"
-#include "radiosender.h"
+#include "playlist/playlist.h"
+#include "playlist/playlistcontroller.h"
+#include "playlist/radiosender.h"
 #include "settings/settings_file.h"
 
 #include <QFileInfo>

@@ -10,12 +10,12 @@
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
 #include "audio/player.h"
-#include "audiofile.h"
-#include "medienbib.h"
-#include "playlist.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
+#include "playlist/radiosender.h"
 #include "program_core.h"
 #include "qt_wait.h"
-#include "radiosender.h"
 
 #include <QAction>
 #include <QApplication>

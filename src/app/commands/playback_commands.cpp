@@ -8,11 +8,11 @@
 
 #include "audio/player.h"
 #include "audio/soundcards.h"
-#include "audiofile.h"
-#include "medienbib.h"
-#include "playlist.h"
-#include "playlistcontroller.h"
-#include "playlistedit.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
+#include "playlist/playlistcontroller.h"
+#include "playlist/playlistedit.h"
 
 #include <QAction>
 

@@ -8,11 +8,11 @@
 #include "program_core.h"
 #include "window_texts.h"
 
-#include "audiofile.h"
-#include "medienbib.h"
-#include "playlist.h"
-#include "playlistedit.h"
-#include "radiosender.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
+#include "playlist/playlistedit.h"
+#include "playlist/radiosender.h"
 
 #include <QAction>
 #include <QApplication>

@@ -10,9 +10,9 @@
 
 #include "audio/player.h"
 #include "audio/soundcards.h"
-#include "medienbib.h"
-#include "playlist.h"
-#include "radiosender.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
+#include "playlist/radiosender.h"
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
 
