@@ -1,6 +1,7 @@
 // Main window timings: the start with a library and a playlist to load (the settings file names both),
 // creating and showing the bare window, and refilling the library selector with a million rows
 // (goals: under 1.5 s to the shown window, under 0.5 s for the refill).
+#include "commands/playlist_edit_commands.h"
 #include "list_selector.h"
 #include "main_window.h"
 #include "program_core.h"
@@ -252,6 +253,78 @@ void BM_RefillLibrarySelector(benchmark::State& state)
     state.SetLabel("goal: < 0.5 s at 1,000,000 rows");
 }
 BENCHMARK(BM_RefillLibrarySelector)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// Editing commands on a 10,000-entry playlist whose first entry plays, to the refilled playlist
+// selector (goal: under 1 s each).
+enum class TEdit
+{
+    RemovePlaying,
+    SortArtist,
+    Shuffle
+};
+
+void BM_EditPlaylist(benchmark::State& state, TEdit edit)
+{
+    const QString file = WorkDir().filePath(QStringLiteral("edit.mp3"));
+    if (!QFile::exists(file)) {
+        QProcess p;
+        p.start(QStringLiteral("ffmpeg"),
+                {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                 QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=duration=30"), file});
+        if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+            state.SkipWithError("ffmpeg could not make the title");
+            return;
+        }
+    }
+    const int count = int(state.range(0));
+    auto engine = std::make_unique<audio::engine::Engine>(std::make_unique<audio::engine::OfflineBackend>());
+    auto core = std::make_unique<app::TProgramCore>(WorkDir().path(), *engine);
+    auto window = std::make_unique<app::TForm1_SNV>(WorkDir().path(), core.get());
+    window->Dialogs.Message = [](QMessageBox::Icon, const QString&, QMessageBox::StandardButtons) {
+        return QMessageBox::Yes;
+    };
+    window->show();
+    library::TAudioFile model;
+    model.GetAudioData(file);
+    playlist::TPlaylist& pl = core->PlayList();
+    QRandomGenerator rng(4711);
+    for (auto _ : state) {
+        state.PauseTiming();
+        pl.Clear();
+        for (int i = 0; i < count; ++i) {
+            auto entry = std::make_unique<library::TAudioFile>();
+            entry->Assign(model);
+            entry->SetArtist(QStringLiteral("Interpret %1").arg(rng.bounded(count)));
+            entry->SetTitel(QStringLiteral("Titel %1").arg(i));
+            pl.Add(std::move(entry));
+        }
+        pl.Play(0, true, 0, false);
+        window->RefillPlaylist(0);
+        state.ResumeTiming();
+        switch (edit) {
+        case TEdit::RemovePlaying:
+            window->PlaylistEdit()->Entfernen();
+            break;
+        case TEdit::SortArtist:
+            window->PlaylistEdit()->Sortieren(2);
+            break;
+        case TEdit::Shuffle:
+            window->PlaylistEdit()->Sortieren(4);
+            break;
+        }
+    }
+    state.counters["rows"] = window->CB_Playlist->Count();
+    state.SetLabel("goal: < 1 s");
+    pl.Clear();
+    window.reset();
+    core.reset();
+    engine.reset();
+}
+BENCHMARK_CAPTURE(BM_EditPlaylist, RemovePlaying, TEdit::RemovePlaying)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditPlaylist, SortArtist, TEdit::SortArtist)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_EditPlaylist, Shuffle, TEdit::Shuffle)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "commands/help_commands.h"
 #include "commands/library_commands.h"
 #include "commands/playback_commands.h"
+#include "commands/playlist_edit_commands.h"
 #include "commands/playlist_file_commands.h"
 #include "commands/settings_commands.h"
 #include "dialogs/hintergrund.h"
@@ -172,6 +173,7 @@ TForm1_SNV::~TForm1_SNV()
     // The command groups go before the core they work on (a running file search stops first).
     delete FSettingsCommands;
     delete FLibrary;
+    delete FPlaylistEdit;
     delete FPlaylistFiles;
     delete FPlayback;
     delete FMpris;
@@ -201,6 +203,10 @@ void TForm1_SNV::ConnectCore()
     FPlayback = new TPlaybackCommands(core, *FMenus, *this, this);
     FPlaylistFiles = new TPlaylistFileCommands(core, *FMenus, *this, this);
     FLibrary = new TLibraryCommands(core, *FMenus, *this, this);
+    FPlaylistEdit = new TPlaylistEditCommands(core, *FMenus, *this, this);
+    FLibrary->OnPlaylistMessage = [this](int code, const QVariant& param) {
+        return FPlaylistEdit->OnPlaylistMessage(code, param);
+    };
     FSettingsCommands = new TSettingsCommands(core, *FMenus, *this, *FPlaylistFiles, *FLibrary, this);
     connect(this, &TForm1_SNV::VolumeChanged, FPlayback, &TPlaybackCommands::OnVolumeChanged);
     connect(this, &TForm1_SNV::MicrophoneSwitched, FPlayback, &TPlaybackCommands::OnMicrophoneSwitched);
@@ -483,6 +489,7 @@ TCommandState TForm1_SNV::CurrentState() const
     s.ShortcutsFileExists = QFileInfo::exists(FProgramFolder + QStringLiteral("Kurztasten.txt"));
     s.HistoryFileExists = QFileInfo::exists(FProgramFolder + QStringLiteral("History.txt"));
     s.UpdaterExists = updater::UpdaterInstalled(FProgramFolder);
+    if (FPlaylistEdit) FPlaylistEdit->FillState(s);
     return s;
 }
 

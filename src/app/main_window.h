@@ -52,6 +52,7 @@ class TListSelector;
 class TMainMenus;
 class TMprisService;
 class TPlaybackCommands;
+class TPlaylistEditCommands;
 class TPlaylistFileCommands;
 class TProgramCore;
 class THelpCommands;
@@ -106,6 +107,7 @@ public:
     TPlaybackCommands* Playback() const { return FPlayback; }
     TPlaylistFileCommands* PlaylistFiles() const { return FPlaylistFiles; }
     TLibraryCommands* Library() const { return FLibrary; }
+    TPlaylistEditCommands* PlaylistEdit() const { return FPlaylistEdit; }
     TSettingsCommands* SettingsCommands() const { return FSettingsCommands; }
     THelpCommands* Help() const { return FHelp; }
     // The desktop's media controls on the session bus (null without a core).
@@ -250,6 +252,7 @@ private:
     TMainMenus* FMenus = nullptr;
     TKeyboardModel* FKeyboard = nullptr;
     TPlaybackCommands* FPlayback = nullptr;
+    TPlaylistEditCommands* FPlaylistEdit = nullptr;
     TPlaylistFileCommands* FPlaylistFiles = nullptr;
     TLibraryCommands* FLibrary = nullptr;
     TSettingsCommands* FSettingsCommands = nullptr;

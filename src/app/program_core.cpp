@@ -7,6 +7,7 @@
 #include "platform/volume_watcher.h"
 #include "playlist/playlist.h"
 #include "playlist/playlistcontroller.h"
+#include "playlist/radiosender.h"
 #include "settings/settings_file.h"
 
 #include <QFileInfo>
@@ -27,6 +28,7 @@ TProgramCore::TProgramCore(const QString& programFolder, audio::engine::Engine& 
 {
     QString folder = programFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    FProgramFolder = folder;
     // Device lists first: the players start on their standard devices. Their messages come on the
     // main thread.
     const audio::TSendMessage soundcardsMessage = [this](unsigned, int wParam, int) {
@@ -85,6 +87,12 @@ settings::TSettingsFile& TProgramCore::CreateSettings(const settings::TSettingsE
     env.StandardRecordingDevice = FSoundcardsR->GetStandardDevice();
     FSettings = std::make_unique<settings::TSettingsFile>(env);
     return *FSettings;
+}
+
+void TProgramCore::StartRadiosender(const playlist::TRadioDirectoryOptions& options)
+{
+    if (FPlayList->Radiosender()) return;
+    FPlayList->StartRadiosender(FProgramFolder + QStringLiteral("Radiosender.txt"), options);
 }
 
 void TProgramCore::WatchVolumes()

@@ -19,6 +19,7 @@ class Engine;
 }
 } // namespace sonavo::audio
 namespace sonavo::playlist {
+struct TRadioDirectoryOptions;
 class TPlaylist;
 class TPlaylistController;
 } // namespace sonavo::playlist
@@ -54,6 +55,9 @@ public:
     settings::TSettingsFile& CreateSettings(const settings::TSettingsEnvironment& environment);
     // The sound system's complaint when it could not start (empty when it did).
     QString StartFailure() const { return FStartFailure; }
+    // Starts the station worker on the station file beside the program (once); station names of a
+    // playlist come from it.
+    void StartRadiosender(const playlist::TRadioDirectoryOptions& options);
     // Starts watching for volumes that come and go (VolumeArrived).
     void WatchVolumes();
 
@@ -82,6 +86,7 @@ signals:
 
 private:
     QString FStartFailure;
+    QString FProgramFolder;
     platform::VolumeWatcher* FVolumeWatcher = nullptr;
     // Freed in reverse order of this list.
     std::unique_ptr<audio::TSoundcards> FSoundcardsP, FSoundcardsR;

@@ -1,5 +1,7 @@
 #include "window_texts.h"
 
+#include "status_texts.h"
+
 #include <QFileInfo>
 
 namespace sonavo::app {
@@ -90,6 +92,43 @@ QString SucheOrdner(int pending, const QString& folder)
 QString SucheAudiodateienGefunden(int pending)
 {
     return QStringLiteral("Suche Audiodateien ... %1 gefunden").arg(pending);
+}
+
+QString KeineAudiodateienImOrdner(const QString& folder)
+{
+    return QStringLiteral("Im Ordner \"%1\" wurden keine Audiodateien gefunden!").arg(folder);
+}
+
+QString PlaylistSortierenFrage(int modus)
+{
+    switch (modus) {
+    case 1:
+        return QStringLiteral("Soll die Playlist nach Dateinamen sortiert werden?");
+    case 2:
+        return QStringLiteral("Soll die Playlist nach Interpreten sortiert werden?");
+    case 3:
+        return QStringLiteral("Soll die Playlist nach Titel sortiert werden?");
+    default:
+        return QStringLiteral("Soll die Playlist gemischt werden?");
+    }
+}
+
+QString AktualisierteAudiodateien(int updated)
+{
+    return QStringLiteral("Aktualisierte Audiodateien: %1").arg(GroupedNumber(updated));
+}
+
+QString AktualisiertUndNichtGefunden(int updated, int missing)
+{
+    return QStringLiteral(
+               "Aktualisierte Audiodateien: %1\nNicht gefundene Audiodateien: %2\nSollen alle nicht "
+               "gefundenen Audodateien aus der Playlist entfernt werden?")
+        .arg(GroupedNumber(updated), GroupedNumber(missing));
+}
+
+QString EntfernteAudiodateien(int removed)
+{
+    return QStringLiteral("Entfernte Audiodateien: %1").arg(GroupedNumber(removed));
 }
 
 } // namespace sonavo::app::texts

@@ -73,4 +73,26 @@ QString SucheAudiodateienGefunden(int pending);
 // Settings and looks
 inline const QString Schriftart = QStringLiteral("Schriftart");
 
+// Playlist editing
+inline const QString AudiodateienAnhaengenTitel = QStringLiteral("Audiodateien anhängen");
+inline const QString ZwischenablageOhneAudiodateien =
+    QStringLiteral("Die Zwischenablage enthält keine Audiodateien!");
+inline const QString PlaylistLeerenFrage = QStringLiteral("Soll die Playlist wirklich geleert werden?");
+inline const QString PlaylistAktualisierenFrage =
+    QStringLiteral("Soll die aktuelle Playlist mit der Mediathek aktualisiert werden?");
+inline const QString AktualisierePlaylist = QStringLiteral("Aktualisiere Playlist...");
+inline const QString PlaylistBereitsAktuell = QStringLiteral("Die Playlist ist bereits aktuell!");
+inline const QString PlaylistAufraeumenFrage =
+    QStringLiteral("Sollen alle nicht vorhandenen Audiodateien aus der Playlist entfernt werden?");
+inline const QString PlaylistAufraeumen = QStringLiteral("Playlist aufräumen...");
+inline const QString AlleAudiodateienVorhanden =
+    QStringLiteral("Alle Audiodateien aus der Playlist sind vorhanden!");
+inline const QString KeineRadiosender = QStringLiteral("(Keine)");
+QString KeineAudiodateienImOrdner(const QString& folder);
+// 1 file name, 2 artist, 3 title, 4 shuffle.
+QString PlaylistSortierenFrage(int modus);
+QString AktualisierteAudiodateien(int updated);
+QString AktualisiertUndNichtGefunden(int updated, int missing);
+QString EntfernteAudiodateien(int removed);
+
 } // namespace sonavo::app::texts

@@ -421,7 +421,7 @@ void TLibraryCommands::OnSortMenuChosen(int setting)
 int TLibraryCommands::OnMedienBibMessage(int message, int code, const QVariant& param)
 {
     if (FWindow.Closing()) return 1;
-    if (message == library::WM_PLAYLIST) return 0;
+    if (message == library::WM_PLAYLIST) return OnPlaylistMessage ? OnPlaylistMessage(code, param) : 0;
     if (message != library::WM_MEDIENBIB) return 0;
     switch (code) {
     case 2:

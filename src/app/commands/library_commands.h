@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <functional>
+
 namespace sonavo::library {
 class TAudioFile;
 class TSearchTool;
@@ -36,6 +38,8 @@ public:
     void AbortJobs();
     // Job messages of the library (WM_MEDIENBIB, WM_PLAYLIST); the result is what the sender gets.
     int OnMedienBibMessage(int message, int code, const QVariant& param);
+    // Where the WM_PLAYLIST codes go (the playlist editing group).
+    std::function<int(int code, const QVariant& param)> OnPlaylistMessage;
     void OnVolumeArrived();
     void AddMedienBibHistory(const QString& name);
     void FillHistoryMenu();

@@ -12,6 +12,7 @@
 #include "library/medienbib.h"
 #include "playlist/playlist.h"
 #include "playlist/playlistcontroller.h"
+#include "playlist/playlistedit.h"
 
 #include <QAction>
 
@@ -155,11 +156,7 @@ void TPlaybackCommands::PlayFromHere()
     playlist::TPlaylist& pl = FCore.PlayList();
     const int row = FWindow.PlaylistSelector().SelectedIndex();
     if (row < 0 || row >= pl.Count()) return;
-    // An explicit entry: random play would pick another one.
-    const bool random = pl.PlayingRandom();
-    pl.SetPlayingRandom(false);
-    if (!pl.Play(row, true, 0, false)) pl.PlayNext(true);
-    pl.SetPlayingRandom(random);
+    playlist::PlayFromHere(pl, row);
     FCore.NotifyChanged();
 }
 

@@ -12,6 +12,8 @@
 #include "audio/soundcards.h"
 #include "library/medienbib.h"
 #include "playlist/playlist.h"
+#include "playlist/radiosender.h"
+#include "settings/ini_file.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
@@ -37,6 +39,14 @@ void TSettingsCommands::LoadIni(const settings::TSettingsEnvironment& environmen
     playlist::TPlaylist& pl = FCore.PlayList();
     settings::TSettingsFile& f = FCore.CreateSettings(environment);
     FIniExistedAtStart = QFileInfo::exists(f.IniFilename());
+    // Station names of the playlist loaded below come from the worker: it starts first, on the
+    // directory host of the settings file (an unusable value means the default host).
+    playlist::TRadioDirectoryOptions radio;
+    const QString host = settings::IniFile(f.IniFilename())
+                             .readString(QStringLiteral("Radio"), QStringLiteral("DirectoryHost"), {})
+                             .trimmed();
+    if (host.startsWith(QLatin1String("https://"), Qt::CaseInsensitive) && host.size() > 8) radio.Host = host;
+    FCore.StartRadiosender(radio);
     // The library comes first, so that the playlist's entries take its records: the values are read
     // once without the playlist, the library is loaded and merged, then the playlist follows.
     f.LoadIni(true);
