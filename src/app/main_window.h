@@ -48,6 +48,8 @@ namespace sonavo::app {
 
 class TKeyboardModel;
 class TLibraryCommands;
+class TLibraryJobCommands;
+class TSearchCommands;
 class TListSelector;
 class TMainMenus;
 class TMprisService;
@@ -103,6 +105,8 @@ public:
     TPlaybackCommands* Playback() const { return FPlayback; }
     TPlaylistFileCommands* PlaylistFiles() const { return FPlaylistFiles; }
     TLibraryCommands* Library() const { return FLibrary; }
+    TLibraryJobCommands* LibraryJobs() const { return FLibraryJobs; }
+    TSearchCommands* Search() const { return FSearch; }
     TSettingsCommands* SettingsCommands() const { return FSettingsCommands; }
     THelpCommands* Help() const { return FHelp; }
     // The desktop's media controls on the session bus (null without a core).
@@ -249,6 +253,8 @@ private:
     TPlaybackCommands* FPlayback = nullptr;
     TPlaylistFileCommands* FPlaylistFiles = nullptr;
     TLibraryCommands* FLibrary = nullptr;
+    TLibraryJobCommands* FLibraryJobs = nullptr;
+    TSearchCommands* FSearch = nullptr;
     TSettingsCommands* FSettingsCommands = nullptr;
     TMprisService* FMpris = nullptr;
     THelpCommands* FHelp = nullptr;

@@ -8,6 +8,7 @@
 #include "playlist.h"
 #include "playlistcontroller.h"
 #include "settings/settings_file.h"
+#include "suche.h"
 
 #include <QFileInfo>
 
@@ -125,6 +126,7 @@ TCommandState TProgramCore::State(int playlistSelected, int librarySelected) con
     s.LibraryChanged = FMedienBib->Changed();
     s.LibraryCount = FMedienBib->Count();
     s.UpdateStatus = FMedienBib->UpdateStatus();
+    s.SearchSettings = FSettings && library::IsSearchSettings(FSettings->Values.SearchSettings);
     const library::TAudioFile* lib = librarySelected >= 0 && librarySelected < s.LibraryCount
                                          ? FMedienBib->AudioListe(librarySelected)
                                          : nullptr;

@@ -1,5 +1,7 @@
 #include "window_texts.h"
 
+#include "status_texts.h"
+
 #include <QFileInfo>
 
 namespace sonavo::app {
@@ -70,6 +72,28 @@ QString SucheOrdner(int pending, const QString& folder)
 QString SucheAudiodateienGefunden(int pending)
 {
     return QStringLiteral("Suche Audiodateien ... %1 gefunden").arg(pending);
+}
+
+QString EntfernteAudiodateien(int count)
+{
+    return QStringLiteral("Entfernte Audiodateien: %1").arg(GroupedNumber(count));
+}
+
+QString AktualisierteAudiodateien(int count)
+{
+    return QStringLiteral("Aktualisierte Audiodateien: %1").arg(GroupedNumber(count));
+}
+
+QString NichtGefundeneEntfernenFrage(int updated, int notFound)
+{
+    return QStringLiteral("Aktualisierte Audiodateien: %1\nNicht gefundene Audiodateien: %2\nSollen alle "
+                          "nicht gefundenen Audodateien aus der Mediathek entfernt werden?")
+        .arg(GroupedNumber(updated), GroupedNumber(notFound));
+}
+
+QString HinzugefuegteAudiodateien(int count)
+{
+    return QStringLiteral("Hinzugefügte Audiodateien: %1").arg(GroupedNumber(count));
 }
 
 } // namespace sonavo::app::texts

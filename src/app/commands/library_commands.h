@@ -17,6 +17,8 @@ class TMainMenus;
 class TProgramCore;
 class TWindowContext;
 
+class TLibraryJobCommands;
+
 class TLibraryCommands : public QObject
 {
     Q_OBJECT
@@ -41,6 +43,8 @@ public:
     void FillHistoryMenu();
     // A first start offers to search the computer once the window is up.
     void OfferFirstSearch();
+    // Answers the messages of refresh, clean-up and taking the playlist over.
+    TLibraryJobCommands* Jobs = nullptr;
 
 private:
     bool SaveMedienBibTo(const QString& filename);
