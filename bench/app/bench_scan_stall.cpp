@@ -8,7 +8,7 @@
 
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
-#include "medienbib.h"
+#include "library/medienbib.h"
 #include "qt_wait.h"
 
 #include <QAction>

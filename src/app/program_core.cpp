@@ -2,13 +2,13 @@
 
 #include "audio/player.h"
 #include "audio/soundcards.h"
-#include "audiofile.h"
-#include "medienbib.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
+#include "library/suche.h"
 #include "platform/volume_watcher.h"
-#include "playlist.h"
-#include "playlistcontroller.h"
+#include "playlist/playlist.h"
+#include "playlist/playlistcontroller.h"
 #include "settings/settings_file.h"
-#include "suche.h"
 
 #include <QFileInfo>
 

@@ -8,9 +8,9 @@
 
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
-#include "audiofile.h"
-#include "medienbib.h"
-#include "playlist.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
 #include "program_core.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"

@@ -8,10 +8,10 @@
 #include "program_core.h"
 #include "window_texts.h"
 
-#include "audiofile.h"
-#include "medienbib.h"
-#include "playlist.h"
-#include "searchtool.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
+#include "library/searchtool.h"
+#include "playlist/playlist.h"
 #include "settings/settings_file.h"
 
 #include <QAction>

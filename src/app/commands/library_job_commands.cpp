@@ -6,9 +6,9 @@
 #include "program_core.h"
 #include "window_texts.h"
 
-#include "audiofile.h"
-#include "medienbib.h"
-#include "playlist.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
 
 #include <QAction>
 

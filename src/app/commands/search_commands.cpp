@@ -7,9 +7,9 @@
 #include "program_core.h"
 #include "window_texts.h"
 
-#include "medienbib.h"
+#include "library/medienbib.h"
+#include "library/suche.h"
 #include "settings/settings_file.h"
-#include "suche.h"
 
 #include <QAction>
 
