@@ -2,9 +2,11 @@
 
 #include "commands/help_commands.h"
 #include "commands/library_commands.h"
+#include "commands/library_job_commands.h"
 #include "commands/playback_commands.h"
 #include "commands/playlist_edit_commands.h"
 #include "commands/playlist_file_commands.h"
+#include "commands/search_commands.h"
 #include "commands/settings_commands.h"
 #include "dialogs/hintergrund.h"
 #include "keyboard_model.h"
@@ -172,6 +174,8 @@ TForm1_SNV::~TForm1_SNV()
     FClosing = true;
     // The command groups go before the core they work on (a running file search stops first).
     delete FSettingsCommands;
+    delete FSearch;
+    delete FLibraryJobs;
     delete FLibrary;
     delete FPlaylistEdit;
     delete FPlaylistFiles;
@@ -208,6 +212,10 @@ void TForm1_SNV::ConnectCore()
         return FPlaylistEdit->OnPlaylistMessage(code, param);
     };
     FSettingsCommands = new TSettingsCommands(core, *FMenus, *this, *FPlaylistFiles, *FLibrary, this);
+    FLibraryJobs = new TLibraryJobCommands(core, *FMenus, *this, this);
+    FLibrary->Jobs = FLibraryJobs;
+    FSearch = new TSearchCommands(core, *FMenus, *this, this);
+    FSearch->SaveSettings = [this] { return SaveIni(); };
     connect(this, &TForm1_SNV::VolumeChanged, FPlayback, &TPlaybackCommands::OnVolumeChanged);
     connect(this, &TForm1_SNV::MicrophoneSwitched, FPlayback, &TPlaybackCommands::OnMicrophoneSwitched);
     connect(this, &TForm1_SNV::DeviceChosen, FPlayback, &TPlaybackCommands::ChooseDevice);

@@ -48,6 +48,8 @@ namespace sonavo::app {
 
 class TKeyboardModel;
 class TLibraryCommands;
+class TLibraryJobCommands;
+class TSearchCommands;
 class TListSelector;
 class TMainMenus;
 class TMprisService;
@@ -108,6 +110,8 @@ public:
     TPlaylistFileCommands* PlaylistFiles() const { return FPlaylistFiles; }
     TLibraryCommands* Library() const { return FLibrary; }
     TPlaylistEditCommands* PlaylistEdit() const { return FPlaylistEdit; }
+    TLibraryJobCommands* LibraryJobs() const { return FLibraryJobs; }
+    TSearchCommands* Search() const { return FSearch; }
     TSettingsCommands* SettingsCommands() const { return FSettingsCommands; }
     THelpCommands* Help() const { return FHelp; }
     // The desktop's media controls on the session bus (null without a core).
@@ -255,6 +259,8 @@ private:
     TPlaylistEditCommands* FPlaylistEdit = nullptr;
     TPlaylistFileCommands* FPlaylistFiles = nullptr;
     TLibraryCommands* FLibrary = nullptr;
+    TLibraryJobCommands* FLibraryJobs = nullptr;
+    TSearchCommands* FSearch = nullptr;
     TSettingsCommands* FSettingsCommands = nullptr;
     TMprisService* FMpris = nullptr;
     THelpCommands* FHelp = nullptr;

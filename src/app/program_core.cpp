@@ -4,6 +4,7 @@
 #include "audio/soundcards.h"
 #include "library/audiofile.h"
 #include "library/medienbib.h"
+#include "library/suche.h"
 #include "platform/volume_watcher.h"
 #include "playlist/playlist.h"
 #include "playlist/playlistcontroller.h"
@@ -133,6 +134,7 @@ TCommandState TProgramCore::State(int playlistSelected, int librarySelected) con
     s.LibraryChanged = FMedienBib->Changed();
     s.LibraryCount = FMedienBib->Count();
     s.UpdateStatus = FMedienBib->UpdateStatus();
+    s.SearchSettings = FSettings && library::IsSearchSettings(FSettings->Values.SearchSettings);
     const library::TAudioFile* lib = librarySelected >= 0 && librarySelected < s.LibraryCount
                                          ? FMedienBib->AudioListe(librarySelected)
                                          : nullptr;

@@ -131,4 +131,16 @@ QString EntfernteAudiodateien(int removed)
     return QStringLiteral("Entfernte Audiodateien: %1").arg(GroupedNumber(removed));
 }
 
+QString NichtGefundeneEntfernenFrage(int updated, int notFound)
+{
+    return QStringLiteral("Aktualisierte Audiodateien: %1\nNicht gefundene Audiodateien: %2\nSollen alle "
+                          "nicht gefundenen Audodateien aus der Mediathek entfernt werden?")
+        .arg(GroupedNumber(updated), GroupedNumber(notFound));
+}
+
+QString HinzugefuegteAudiodateien(int count)
+{
+    return QStringLiteral("Hinzugefügte Audiodateien: %1").arg(GroupedNumber(count));
+}
+
 } // namespace sonavo::app::texts

@@ -70,6 +70,27 @@ QString MediathekNichtGeladen(const QString& file);
 QString SucheOrdner(int pending, const QString& folder);
 QString SucheAudiodateienGefunden(int pending);
 
+// Library jobs and the library search
+inline const QString MediathekAktualisierenFrage = QStringLiteral("Soll die Mediathek aktualisiert werden?");
+inline const QString MediathekAufraeumenFrage =
+    QStringLiteral("Sollen alle nicht vorhandenen Audiodateien aus der Mediathek entfernt werden?");
+inline const QString PlaylistAufnehmenFrage =
+    QStringLiteral("Soll die aktuelle Playlist in die Mediathek aufgenommen werden?");
+inline const QString MediathekAufraeumen = QStringLiteral("Mediathek aufräumen...");
+inline const QString AktualisiereMediathek = QStringLiteral("Aktualisiere Mediathek...");
+inline const QString FuegePlaylistHinzu = QStringLiteral("Füge Playlist hinzu...");
+inline const QString AlleAudiodateienVorhanden =
+    QStringLiteral("Alle Audiodateien aus der Mediathek sind vorhanden!");
+inline const QString MediathekBereitsAktuell = QStringLiteral("Die Mediathek ist bereits aktuell!");
+inline const QString SchonAlleInMediathek =
+    QStringLiteral("Es sind schon alle Audiodateien in der Mediathek vorhanden!");
+inline const QString KeineAudiodateiGefunden =
+    QStringLiteral("Keine geeignete Audiodatei in gesamter Mediathek gefunden!");
+inline const QString KeineAudiodateiMehr = QStringLiteral("Keine Audiodatei mehr gefunden!");
+// The question after a refresh that missed files ("Audodateien" is the program's own spelling).
+QString NichtGefundeneEntfernenFrage(int updated, int notFound);
+QString HinzugefuegteAudiodateien(int count);
+
 // Settings and looks
 inline const QString Schriftart = QStringLiteral("Schriftart");
 

@@ -1,5 +1,6 @@
 #include "commands/library_commands.h"
 
+#include "commands/library_job_commands.h"
 #include "commands/window_context.h"
 #include "history_menu.h"
 #include "list_selector.h"
@@ -421,6 +422,7 @@ void TLibraryCommands::OnSortMenuChosen(int setting)
 int TLibraryCommands::OnMedienBibMessage(int message, int code, const QVariant& param)
 {
     if (FWindow.Closing()) return 1;
+    if (Jobs && Jobs->OnJobMessage(message, code, param)) return 0;
     if (message == library::WM_PLAYLIST) return OnPlaylistMessage ? OnPlaylistMessage(code, param) : 0;
     if (message != library::WM_MEDIENBIB) return 0;
     switch (code) {

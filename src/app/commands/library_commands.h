@@ -19,6 +19,8 @@ class TMainMenus;
 class TProgramCore;
 class TWindowContext;
 
+class TLibraryJobCommands;
+
 class TLibraryCommands : public QObject
 {
     Q_OBJECT
@@ -45,6 +47,8 @@ public:
     void FillHistoryMenu();
     // A first start offers to search the computer once the window is up.
     void OfferFirstSearch();
+    // Answers the messages of refresh, clean-up and taking the playlist over.
+    TLibraryJobCommands* Jobs = nullptr;
 
 private:
     bool SaveMedienBibTo(const QString& filename);

@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""What Orca says when the library is searched and refreshed in the real program (run inside with-orca),
+over a library of three generated titles made with sonavo-cli: Ctrl+F from the library list opens the
+search dialog and its terms field is named; Enter moves the library selection to the hit and its line
+is read; F3 reads the next hit and at the end its box; a search without a hit reads its box; a refresh
+from the keyboard ends with its box read.
+
+  orca_library_search_test.py FIXTURES PROGRAM CLI
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, sys.argv[1])
+import orca_spoken  # noqa: E402
+
+
+def make_title(path, artist, title):
+    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+                    "-c:a", "libmp3lame", "-metadata", f"artist={artist}", "-metadata", f"title={title}", path],
+                   check=True, timeout=60)
+
+
+def key(*keys):
+    subprocess.run(["xdotool", "key", *keys], check=True, timeout=10)
+
+
+# what to do, phrases Orca must say after it (in any order)
+STEPS = [
+    ("ctrl+f", [["key", "ctrl+f"]], ["Durchsuche Mediathek", "Begriffe"]),
+    # From the first entry, which does not match, to the first that does.
+    ("terms and Enter", [["type", "Lied"], ["key", "Return"]], ["Interpret 2 | Lied 2"]),
+    ("F3", [["key", "F3"]], ["Interpret 3 | Lied 3"]),
+    ("F3 at the end", [["key", "F3"]], ["Keine Audiodatei mehr gefunden"]),
+    # Without a window manager the closed box leaves no window focused: the test gives it back.
+    ("no hit", [["key", "Return"], ["pause", "1"], ["focus", ""], ["key", "ctrl+f"], ["wait", "Lied"], ["key", "ctrl+a"], ["type", "nirgends"], ["key", "Return"]],
+     ["Keine geeignete Audiodatei in gesamter Mediathek gefunden"]),
+    # The box closes and the dialog comes back with the same terms.
+    ("box closed", [["key", "Return"]], ["nirgends"]),
+    ("refresh", [["key", "Escape"], ["pause", "1"], ["focus", ""], ["key", "ctrl+shift+F5"], ["wait", "Soll die Mediathek aktualisiert werden"], ["key", "Return"]],
+     ["Die Mediathek ist bereits aktuell"]),
+]
+
+
+def main(program, cli):
+    folder = os.environ["XDG_CONFIG_HOME"] + "/Musik"
+    config = os.environ["XDG_CONFIG_HOME"] + "/Sonavo"
+    os.makedirs(folder, exist_ok=True)
+    os.makedirs(config, exist_ok=True)
+    for i, title in ((1, "Anfang"), (2, "Lied 2"), (3, "Lied 3")):
+        make_title(f"{folder}/{title}.mp3", f"Interpret {i}", title)
+    bib = config + "/drei.mbk"
+    subprocess.run([cli, "library", "scan", bib, folder], check=True, timeout=60, stdout=subprocess.DEVNULL)
+    with open(config + "/Sonavo.ini", "w") as ini:
+        ini.write("[MainForm]\r\nShowSplashScreen=0\r\n"
+                  f"[MedienBib]\r\nAutoLoadMedienBib=1\r\nBibFilename={bib}\r\n")
+    caption = "sonavo.m3u - Sonavo V1.02"
+    spoken = orca_spoken.Spoken()
+    failed = 0
+    try:
+        with orca_spoken.running([program]):
+            orca_spoken.focus_window(caption)
+            spoken.wait_for(caption, timeout=20)
+            # The library is loaded and its list has the focus.
+            spoken.wait_for("Mediathek", timeout=20)
+            spoken.wait_for("Interpret 1 | Anfang", timeout=20)
+            for name, actions, phrases in STEPS:
+                time.sleep(0.5)
+                spoken.mark()
+                try:
+                    for kind, arg in actions:
+                        if kind == "key":
+                            key(arg)
+                        elif kind == "type":
+                            subprocess.run(["xdotool", "type", "--delay", "50", arg], check=True, timeout=10)
+                        elif kind == "focus":
+                            orca_spoken.focus_window(caption)
+                        elif kind == "pause":
+                            time.sleep(float(arg))
+                        else:
+                            spoken.wait_for(arg, timeout=8)
+                            time.sleep(0.3)
+                    for phrase in phrases:
+                        spoken.wait_for(phrase, timeout=8)
+                    print(f"ok   {name}:", spoken.lines())
+                except AssertionError as error:
+                    print(f"FAIL {name}:", error)
+                    failed = 1
+    except AssertionError as error:
+        print("FAIL", error)
+        return 1
+    return failed
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[2], sys.argv[3]))
