@@ -55,6 +55,7 @@ class TPlaybackCommands;
 class TPlaylistFileCommands;
 class TProgramCore;
 class THelpCommands;
+class TRandomCopyCommands;
 class TSettingsCommands;
 class TSplashScreenForm;
 
@@ -105,6 +106,7 @@ public:
     TLibraryCommands* Library() const { return FLibrary; }
     TSettingsCommands* SettingsCommands() const { return FSettingsCommands; }
     THelpCommands* Help() const { return FHelp; }
+    TRandomCopyCommands* RandomCopy() const { return FRandomCopy; }
     // The desktop's media controls on the session bus (null without a core).
     TMprisService* MediaControls() const { return FMpris; }
     TWindowDialogs Dialogs;
@@ -252,6 +254,7 @@ private:
     TSettingsCommands* FSettingsCommands = nullptr;
     TMprisService* FMpris = nullptr;
     THelpCommands* FHelp = nullptr;
+    TRandomCopyCommands* FRandomCopy = nullptr;
 
     QString FProgramFolder;
     QString FPlaylistFilename;
