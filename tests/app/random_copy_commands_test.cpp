@@ -305,3 +305,35 @@ TEST_F(RandomCopyCommands, BothCommandsNeedTheirLists)
     Window->FillMedienBibAnzeige(-1);
     EXPECT_FALSE(Trigger("MM_PL_ZufallsPlaylist"));
 }
+
+TEST_F(RandomCopyCommands, ClosingTheWindowCancelsARunningCopy)
+{
+    // A large title, so that the copy still runs when the window goes.
+    const QString big = Folder.filePath(QStringLiteral("quelle/Groß.mp3"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(f.write(block), block.size());
+    }
+    auto entry = std::make_unique<library::TAudioFile>();
+    entry->GetAudioData(big);
+    entry->SetPfad(big);
+    Playlist().Add(std::move(entry));
+    const QString target = Folder.filePath(QStringLiteral("stick"));
+    ASSERT_TRUE(QDir().mkpath(target));
+    playlist::TCopyEx& job = Window->RandomCopy()->CopyEx();
+    job.SetJob(Playlist().GetPlaylistListe(), {target, settings::rp_NoRename, false, false, false});
+    ASSERT_TRUE(job.Start());
+    ASSERT_TRUE(WaitUntil([&] { return job.Current() >= 1; }));
+
+    Window.reset(); // cancels and waits
+    EXPECT_FALSE(playlist::TCopyEx::Running());
+    // Either the whole copy or nothing under the final name, and no temporary file left.
+    const QStringList left = QDir(target).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left) {
+        EXPECT_EQ(name, QStringLiteral("Groß.mp3"));
+        EXPECT_EQ(QFileInfo(target + u'/' + name).size(), QFileInfo(big).size());
+    }
+}
