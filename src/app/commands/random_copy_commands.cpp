@@ -76,8 +76,10 @@ void TRandomCopyCommands::ZufallsPlaylist()
     FWindow.MbPlLblStatusAnzeigen(false);
     FCore.NotifyChanged();
     FWindow.StatusBarAktualisieren();
-    FWindow.PlaylistSelector().setFocus(Qt::OtherFocusReason);
     FWindow.Message(QMessageBox::Information, RandomAddedText(added));
+    // The window becomes active again before the playlist takes the focus, so that it is read.
+    FWindow.RestoreFocus();
+    FWindow.PlaylistSelector().setFocus(Qt::OtherFocusReason);
 }
 
 void TRandomCopyCommands::PlaylistKopieren()
