@@ -7,6 +7,7 @@
 #include "commands/playlist_edit_commands.h"
 #include "commands/playlist_file_commands.h"
 #include "commands/search_commands.h"
+#include "commands/random_copy_commands.h"
 #include "commands/settings_commands.h"
 #include "dialogs/hintergrund.h"
 #include "keyboard_model.h"
@@ -173,6 +174,7 @@ TForm1_SNV::~TForm1_SNV()
     TimerLblTitel.stop();
     FClosing = true;
     // The command groups go before the core they work on (a running file search stops first).
+    delete FRandomCopy; // a running copy is cancelled and waited for
     delete FSettingsCommands;
     delete FSearch;
     delete FLibraryJobs;
@@ -216,6 +218,8 @@ void TForm1_SNV::ConnectCore()
     FLibrary->Jobs = FLibraryJobs;
     FSearch = new TSearchCommands(core, *FMenus, *this, this);
     FSearch->SaveSettings = [this] { return SaveIni(); };
+    FRandomCopy = new TRandomCopyCommands(
+        core, *FMenus, *this, [this] { return SaveIni(); }, this);
     connect(this, &TForm1_SNV::VolumeChanged, FPlayback, &TPlaybackCommands::OnVolumeChanged);
     connect(this, &TForm1_SNV::MicrophoneSwitched, FPlayback, &TPlaybackCommands::OnMicrophoneSwitched);
     connect(this, &TForm1_SNV::DeviceChosen, FPlayback, &TPlaybackCommands::ChooseDevice);
@@ -245,7 +249,10 @@ void TForm1_SNV::ConnectCore()
         core.PlayList().Stop();
         core.EffectsPlayer().Stop(false, false);
     };
-    close.AbortLibraryJob = [this] { FLibrary->AbortJobs(); };
+    close.AbortLibraryJob = [this] {
+        FLibrary->AbortJobs();
+        FRandomCopy->CancelCopy();
+    };
     close.SaveLibrary = [this] { return FLibrary->LoadSaveMedienBib(false); };
     close.LibraryFilename = [&core] { return core.MedienBib().BibFilename; };
     close.SaveSettings = [this] { return SaveIni(); };

@@ -58,6 +58,7 @@ class TPlaylistEditCommands;
 class TPlaylistFileCommands;
 class TProgramCore;
 class THelpCommands;
+class TRandomCopyCommands;
 class TSettingsCommands;
 class TSplashScreenForm;
 
@@ -114,6 +115,7 @@ public:
     TSearchCommands* Search() const { return FSearch; }
     TSettingsCommands* SettingsCommands() const { return FSettingsCommands; }
     THelpCommands* Help() const { return FHelp; }
+    TRandomCopyCommands* RandomCopy() const { return FRandomCopy; }
     // The desktop's media controls on the session bus (null without a core).
     TMprisService* MediaControls() const { return FMpris; }
     TWindowDialogs Dialogs;
@@ -264,6 +266,7 @@ private:
     TSettingsCommands* FSettingsCommands = nullptr;
     TMprisService* FMpris = nullptr;
     THelpCommands* FHelp = nullptr;
+    TRandomCopyCommands* FRandomCopy = nullptr;
 
     QString FProgramFolder;
     QString FPlaylistFilename;

@@ -1,0 +1,106 @@
+#include "commands/random_copy_commands.h"
+
+#include "commands/window_context.h"
+#include "dialogs/playlist_copy_dlg.h"
+#include "dialogs/random_dlg.h"
+#include "list_selector.h"
+#include "menus/main_menus.h"
+#include "program_core.h"
+
+#include "playlist.h"
+#include "playlist_copy.h"
+#include "settings/settings_file.h"
+
+#include <QAction>
+
+#include <algorithm>
+
+namespace sonavo::app {
+
+TRandomCopyCommands::TRandomCopyCommands(TProgramCore& core, TMainMenus& menus, TWindowContext& window,
+                                         std::function<bool()> saveSettings, QObject* parent)
+    : QObject(parent), FCore(core), FMenus(menus), FWindow(window), FSaveSettings(std::move(saveSettings)),
+      FCopyEx(std::make_unique<playlist::TCopyEx>())
+{
+    connect(FMenus.MM_PL_ZufallsPlaylist, &QAction::triggered, this, &TRandomCopyCommands::ZufallsPlaylist);
+    connect(FMenus.MM_PL_PlaylistKopieren, &QAction::triggered, this, &TRandomCopyCommands::PlaylistKopieren);
+}
+
+TRandomCopyCommands::~TRandomCopyCommands()
+{
+    CancelCopy();
+}
+
+void TRandomCopyCommands::CancelCopy()
+{
+    if (FCopyEx) FCopyEx->Cancel();
+}
+
+void TRandomCopyCommands::SaveSettings()
+{
+    const bool saved = FSaveSettings ? FSaveSettings() : FCore.Settings()->SaveIni();
+    if (!saved)
+        FWindow.Message(QMessageBox::Critical, QString::fromUtf8(settings::EinstellungenSpeichernFehler));
+}
+
+void TRandomCopyCommands::ZufallsPlaylist()
+{
+    if (!FCore.Settings()) return;
+    settings::TSettingsValues& v = FCore.Settings()->Values;
+    FWindow.RememberFocus();
+    {
+        // Gone before the playlist takes the focus, so that the box gives it back there.
+        TRandomDlg dlg(FWindow.DialogParent());
+        dlg.SchriftartZuweisen(FWindow.ProgramFont());
+        dlg.SetRandomSettings(v.RandomSettings);
+        if (dlg.exec() != QDialog::Accepted || FWindow.Closing()) {
+            FWindow.RestoreFocus();
+            return;
+        }
+        v.RandomSettings = dlg.GetRandomSettings();
+    }
+    SaveSettings();
+
+    playlist::TPlaylist& pl = FCore.PlayList();
+    const int old = pl.Count();
+    const int selected = FWindow.PlaylistSelector().SelectedIndex();
+    const int added = pl.AddRandom(v.RandomSettings);
+    // The first new title is selected; nothing new: the selection stays where it was.
+    int row = added > 0 ? old : selected;
+    if (selected < 0 && added > 0) {
+        row = 0;
+        pl.SetPlayingIndex1(0);
+        pl.SetPlayingIndex2(-1);
+    }
+    FWindow.RefillPlaylist(pl.Count() > 0 ? std::min(row, pl.Count() - 1) : -1);
+    FWindow.MbPlLblStatusAnzeigen(false);
+    FCore.NotifyChanged();
+    FWindow.StatusBarAktualisieren();
+    FWindow.Message(QMessageBox::Information, RandomAddedText(added));
+    // The window becomes active again before the playlist takes the focus, so that it is read.
+    FWindow.RestoreFocus();
+    FWindow.PlaylistSelector().setFocus(Qt::OtherFocusReason);
+}
+
+void TRandomCopyCommands::PlaylistKopieren()
+{
+    if (!FCore.Settings()) return;
+    settings::TSettingsValues& v = FCore.Settings()->Values;
+    FWindow.RememberFocus();
+    {
+        TPlaylistCopyDlg dlg(FWindow.DialogParent(), &FCore.PlayList(), FCopyEx.get());
+        dlg.SchriftartZuweisen(FWindow.ProgramFont());
+        dlg.Box = [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
+            return FWindow.Message(icon, text, buttons);
+        };
+        if (FWindow.WindowDialogs().ChooseFolder) dlg.ChooseFolder = FWindow.WindowDialogs().ChooseFolder;
+        dlg.SetCopyExSettings(v.CopyExSettings);
+        dlg.exec();
+        // However the dialog was closed: what it shows is kept.
+        dlg.GetCopyExSettings(v.CopyExSettings);
+    }
+    SaveSettings();
+    FWindow.RestoreFocus();
+}
+
+} // namespace sonavo::app
