@@ -37,13 +37,18 @@ void TSettingsCommands::LoadIni(const settings::TSettingsEnvironment& environmen
     playlist::TPlaylist& pl = FCore.PlayList();
     settings::TSettingsFile& f = FCore.CreateSettings(environment);
     FIniExistedAtStart = QFileInfo::exists(f.IniFilename());
-    f.LoadIni(true, [this, &pl](const QString& name) -> std::optional<int> {
+    const bool read = f.LoadIni(true, [this, &pl](const QString& name) -> std::optional<int> {
         const playlist::TPlaylistLoadResult r = pl.LoadFromFile(name);
         if (r == playlist::TPlaylistLoadResult::Ok) return pl.Count();
         if (r == playlist::TPlaylistLoadResult::ParseError)
             FWindow.Message(QMessageBox::Critical, texts::FehlerBeimLadenDerPlaylist);
         return std::nullopt;
     });
+    if (!read) {
+        // The defaults are in use; the unreadable file was kept beside the new one.
+        FWindow.HideSplash();
+        FWindow.Message(QMessageBox::Critical, texts::FehlerBeimLadenDerEinstellungen);
+    }
     FPlaylistFiles.SetNeuePlaylistS(f.PlaylistStart.NeuePlaylistS);
     FWindow.SetPlaylistFilename(f.Values.PlaylistFilename);
     if (f.PlaylistStart.Loaded) {
