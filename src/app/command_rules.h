@@ -16,6 +16,7 @@ struct TCommandState
     int PlaylistSelected = -1; // selected row of the playlist selector
     int CurrentIndex = -1;     // PlayingIndex1
     int PlaylistStatus = 0;    // TPlaylistStatus
+    bool HandingOver = false;  // between two titles: the next one is about to start
     bool PlaylistChanged = false;
     bool CurrentIsFile = false; // the main output's current record is a file (not a station)
     bool SelectedPlaylistIsFile = false;

@@ -80,6 +80,9 @@ int main(int argc, char** argv)
                          &app::TForm1_SNV::ProgramClose);
         watcher.start();
 
+        // Also when the window closes hidden in the notification area or during the start picture.
+        QObject::connect(&window, &app::TForm1_SNV::Closed, &application, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
         window.show();
         result = QApplication::exec();
 

@@ -46,7 +46,6 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
-#include <QThread>
 #include <QWindow>
 
 namespace sonavo::app {
@@ -145,7 +144,10 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
             FSplash->hide();
             FSplash->deleteLater();
         }
+        if (FClosing) return;
         QMetaObject::invokeMethod(this, &TForm1_SNV::ProgramSetFocus, Qt::QueuedConnection);
+        // A first start (no settings file, an empty library, no job) offers to look for audio files.
+        if (FCore && FSettingsCommands->FirstStart()) FLibrary->OfferFirstSearch();
     });
 
     qApp->installEventFilter(this);
@@ -334,7 +336,8 @@ void TForm1_SNV::CreateControls()
 
     Btn_Steuerung = new QPushButton(FClient);
     Btn_Steuerung->setObjectName(QStringLiteral("Btn_Steuerung"));
-    Btn_Steuerung->setAutoDefault(false);
+    // Enter on the focused button opens its menu like a click (Space stays play/pause).
+    Btn_Steuerung->setAutoDefault(true);
     Btn_Steuerung->setContextMenuPolicy(Qt::CustomContextMenu);
 
     Lbl_AuswahlStatus = new QLabel(FClient);
@@ -589,17 +592,23 @@ void TForm1_SNV::PlayingLblTitelAnzeigen()
     const QString text = TitleLineText(in);
     // The screen reader reads every setText of the focused line, so only real changes are set.
     if (Lbl_Titel->text() != text) {
-        Lbl_Titel->setText(text);
-        Lbl_Titel->setCursorPosition(0);
-        if (FInTray) SetTrayHint();
         const QString announced = TitleLineText(TitleLineWithoutPosition(in));
-        // A new title or state is said once; the running position only shows. After some keys the
+        const auto setText = [this, &text] {
+            Lbl_Titel->setText(text);
+            Lbl_Titel->setCursorPosition(0);
+        };
+        // A new title or state is said once; the running position only shows and is read on demand
+        // (Orca would otherwise read every second of it after Tab or Enter). After some keys the
         // screen reader reads the changed line by itself, then it is not said twice.
         if (announced != FTitelAngesagt) {
+            setText();
             FTitelAngesagt = announced;
             // A skip passes through "stopped" on its way: only the state it settles in is said.
             FTitelAnsage.start();
+        } else {
+            ChangeTextQuietly(Lbl_Titel, setText);
         }
+        if (FInTray) SetTrayHint();
     }
 }
 
@@ -863,23 +872,17 @@ void TForm1_SNV::showEvent(QShowEvent* event)
     StatusBarAktualisieren();
     if (!first) return;
     FProgrammGestartetS = true;
+    // The picture stays up for its minimum time. The wait runs in the event loop, not inside show():
+    // a close during it must reach a running loop to end the program.
+    qint64 remaining = 5;
     if (FSplash && FSplash->WasShown() && FSplash->isVisible()) {
-        // The picture stays up for its minimum time; closing the window ends the wait.
-        qint64 remaining = std::max<qint64>(10, kSplashMinimumMs - FSplash->ShownFor());
+        remaining = std::max<qint64>(10, kSplashMinimumMs - FSplash->ShownFor());
         FSplash->raise();
         FSplash->repaint();
-        while (remaining > 0 && !FClosing) {
-            QThread::msleep(10);
-            QApplication::processEvents();
-            remaining -= 10;
-        }
-        if (FClosing) return;
     } else if (FSplash) {
         FSplash->deleteLater();
     }
-    TimerSplashScreenShowCounter.start(5);
-    // A first start (no settings file, an empty library, no job) offers to look for audio files.
-    if (FCore && FSettingsCommands->FirstStart()) FLibrary->OfferFirstSearch();
+    TimerSplashScreenShowCounter.start(int(remaining));
 }
 
 void TForm1_SNV::resizeEvent(QResizeEvent* event)
@@ -1034,6 +1037,12 @@ void TForm1_SNV::HideSplash()
 }
 
 namespace {
+// Playing, or handing over from one title to the next.
+bool PlaylistInPlayMode(const TCommandState& s)
+{
+    return s.PlaylistStatus == plsPlay || s.HandingOver;
+}
+
 int ShowCloseBox(QWidget* parent, TCloseBox box, const QString& text)
 {
     using B = QMessageBox;
@@ -1060,7 +1069,7 @@ bool TForm1_SNV::CloseQuery()
         return FAsk ? FAsk(box, text) : ShowCloseBox(this, box, text);
     };
     const auto query = [&]() -> bool {
-        if (s.PlaylistStatus == plsPlay &&
+        if (PlaylistInPlayMode(s) &&
             ask(TCloseBox::PlaybackRunning, CloseBoxText(TCloseBox::PlaybackRunning)) != QMessageBox::Yes)
             return false;
         if (s.PlaylistChanged) {
@@ -1099,7 +1108,7 @@ void TForm1_SNV::closeEvent(QCloseEvent* event)
     }
     const TCommandState s = CurrentState();
     FClosing = true;
-    if (s.PlaylistStatus == plsPlay && FCloseActions.StopPlayback) FCloseActions.StopPlayback();
+    if (PlaylistInPlayMode(s) && FCloseActions.StopPlayback) FCloseActions.StopPlayback();
     TimerLblTitel.stop();
     TimerStatusBar.stop();
     if (FCloseActions.AbortLibraryJob) FCloseActions.AbortLibraryJob();
@@ -1115,7 +1124,16 @@ void TForm1_SNV::closeEvent(QCloseEvent* event)
     if (s.AutoSaveMedienBib && FCloseActions.SaveLibrary && !FCloseActions.SaveLibrary())
         report(TCloseBox::LibraryAutoSaveFailed);
     Cti->hide();
+    // Closing during the start picture's wait ends the wait.
+    TimerSplashScreenShowCounter.stop();
+    if (FSplash) {
+        FSplash->hide();
+        FSplash->deleteLater();
+    }
     event->accept();
+    // Qt ends the event loop only when a visible window closes; a window hidden in the notification
+    // area closes too, and the program must end then as well.
+    emit Closed();
 }
 
 } // namespace sonavo::app

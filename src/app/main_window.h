@@ -234,6 +234,8 @@ signals:
     void VolumeChanged(int path, int value); // 1 playlist (main) output, 2 headset
     void MicrophoneSwitched(bool on);
     void DeviceChosen(int path, int listPosition);
+    // The close query said yes and the window closed: the program ends.
+    void Closed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -116,6 +116,11 @@ TCommandState TProgramCore::State(int playlistSelected, int librarySelected) con
     s.PlaylistCount = pl.Count();
     s.CurrentIndex = pl.PlayingIndex1();
     s.PlaylistStatus = pl.Status();
+    // A title ended and the next is on its way: the status passes through "end of file" and
+    // "next" while the timers of the hand-over run.
+    s.HandingOver = FPlaylistController->TimerPlayNext().isActive() ||
+                    FPlaylistController->TimerPlayShuffle().isActive() || pl.Status() == playlist::plsNext ||
+                    (pl.Status() == playlist::plsEndFile && !pl.StopAfterTitle());
     s.PlaylistChanged = pl.Changed();
     // Winding follows what the main output plays, not the playlist entry at the playing index.
     s.CurrentIsFile = pl.IsFile();

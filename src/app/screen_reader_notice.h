@@ -2,6 +2,7 @@
 // Tells the screen reader that the focused control has something new to say.
 #include <QString>
 #include <Qt>
+#include <functional>
 
 class QWidget;
 
@@ -16,5 +17,10 @@ bool NotifyScreenReader(QWidget* control, const QString& text);
 // Whether Orca reads a change of the focused line by itself after this key: after Tab and Enter it
 // does (and keeps doing so until the next key), after other keys it stays silent.
 bool ScreenReaderReadsChangeAfter(int key, Qt::KeyboardModifiers modifiers);
+
+// Runs `change` without telling the screen reader that the text of `control` changed: the new text
+// is there when it is read, but Orca does not speak it by itself (it would after Tab or Enter, on
+// every change until the next key).
+void ChangeTextQuietly(QWidget* control, const std::function<void()>& change);
 
 } // namespace sonavo::app

@@ -47,6 +47,7 @@ inline const QString SpeichereMediathekTitel = QStringLiteral("Speichere Mediath
 inline const QString MediathekAenderungenSpeichern = QStringLiteral("Änderungen an der Mediathek speichern?");
 inline const QString LadeMediathek = QStringLiteral("Lade Mediathek...");
 inline const QString MediathekFehler = QStringLiteral("Mediathek-Fehler!");
+inline const QString FehlerBeimLadenDerEinstellungen = QStringLiteral("Fehler beim Laden der Einstellungen!");
 inline const QString FehlerBeimLadenDerMediathek = QStringLiteral("Fehler beim Laden der Mediathek!");
 inline const QString ComputerWirdDurchsucht = QStringLiteral("Computer wird gerade durchsucht!");
 inline const QString MediathekWirklichLeeren = QStringLiteral("Soll die Mediathek wirklich geleert werden?");

@@ -98,7 +98,15 @@ bool TSettingsFile::LoadIni(bool AllesLaden, const TPlaylistLoader& loadPlaylist
 {
     const IniFile ini(IniFilename());
     LoadIni(ini, AllesLaden, loadPlaylist);
-    return !ini.readFailed();
+    if (!ini.readFailed()) return true;
+    // Copied when it can be read as bytes at all, otherwise moved aside whole.
+    const QString kept = DamagedCopyName();
+    if (QFileInfo(kept).isDir())
+        QDir(kept).removeRecursively();
+    else
+        QFile::remove(kept);
+    if (!QFile::copy(IniFilename(), kept)) QFile::rename(IniFilename(), kept);
+    return false;
 }
 
 void TSettingsFile::LoadIni(const IniFile& ini, bool AllesLaden, const TPlaylistLoader& loadPlaylist)

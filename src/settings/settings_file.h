@@ -139,7 +139,9 @@ public:
     // Reads the file and sets `Values`. AllesLaden (at start) also reads the keys of the full load:
     // the last effect, the playlist file with its indexes and position (loading it with
     // `loadPlaylist`), the library file name and both histories; without it they keep their values.
-    // Returns false when the file exists but could not be read (the defaults are loaded then).
+    // Returns false when the file exists but could not be read (the defaults are loaded then); the
+    // unreadable file is then kept as `DamagedCopyName()` (replacing an older copy), because the next
+    // save replaces it.
     bool LoadIni(bool AllesLaden, const TPlaylistLoader& loadPlaylist = {});
     // The same from a file already read.
     void LoadIni(const IniFile& ini, bool AllesLaden, const TPlaylistLoader& loadPlaylist = {});
@@ -155,6 +157,8 @@ public:
     bool StandardeinstellungenWiederherstellen(QString* error = nullptr);
 
     QString IniFilename() const;
+    // Where an unreadable settings file is kept: "Sonavo.ini.defekt" beside it.
+    QString DamagedCopyName() const { return IniFilename() + QStringLiteral(".defekt"); }
     const TSettingsEnvironment& Environment() const { return FEnv; }
 
     TSettingsValues Values;

@@ -156,3 +156,36 @@ TEST_F(CloseQuery, RefusedCloseKeepsRunningAndCloseSavesInOrder)
     EXPECT_EQ(Done, (QStringList{"Stop", "Abort", "SaveSettings", "SaveLibrary"}));
     EXPECT_FALSE(Window->TimerLblTitel.isActive());
 }
+
+TEST_F(CloseQuery, HandOverBetweenTwoTitlesStillAsks)
+{
+    struct TCase
+    {
+        const char* Name;
+        int Status;
+        bool HandingOver;
+        bool Asked;
+    };
+    // 4 end of file, 6 next, 3 stopped: the status the player shows while the next title opens.
+    const TCase cases[] = {
+        {"end of file, next title on its way", 4, true, true},  {"next", 6, true, true},
+        {"stopped while the next title opens", 3, true, true},  {"stopped for good", 3, false, false},
+        {"end of file, stop after the title", 4, false, false},
+    };
+    for (const TCase& c : cases) {
+        State.PlaylistStatus = c.Status;
+        State.HandingOver = c.HandingOver;
+        Answers = {No};
+        Asked.clear();
+        Done.clear();
+        EXPECT_EQ(Window->CloseQuery(), !c.Asked) << c.Name;
+        EXPECT_EQ(!Asked.isEmpty() && Asked.first() == B::PlaybackRunning, c.Asked) << c.Name;
+    }
+    // Closing in the middle of a hand-over stops the playback.
+    State.PlaylistStatus = 6;
+    State.HandingOver = true;
+    Answers = {Yes};
+    Done.clear();
+    EXPECT_TRUE(Window->close());
+    EXPECT_TRUE(Done.contains(QStringLiteral("Stop")));
+}

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTimer>
 
 using namespace sonavo::app;
 
@@ -262,4 +263,33 @@ TEST_F(MainWindow, EveryRuleNamesARealItem)
                        Window->Menus().MM_MB_Sort[5], Window->Menus().MM_PL_Sort[3]})
         EXPECT_EQ(Window->Action(a->objectName()), a);
     EXPECT_EQ(Window->Menus().PM_Cti_S.Vorspulen, nullptr); // the tray menu has no winding
+}
+
+TEST_F(MainWindow, EnterOnTheControlButtonOpensItsMenu)
+{
+    QMenu* menu = Window->Menus().PM_Steuerung;
+    // The key runs the menu copy of the control it is pressed on.
+    QSignalSpy playPause(Window->Menus().PM_S.PlayPause, &QAction::triggered);
+    int shown = 0;
+    const auto opened = QObject::connect(menu, &QMenu::aboutToShow, menu, [&] {
+        ++shown;
+        QTimer::singleShot(0, menu, &QMenu::close);
+    });
+    struct TCase
+    {
+        Qt::Key Key;
+        int Opens, PlayPause;
+    };
+    // Enter opens the menu under the button; Space stays play/pause.
+    for (const TCase c :
+         {TCase{Qt::Key_Space, 0, 1}, TCase{Qt::Key_Return, 1, 0}, TCase{Qt::Key_Enter, 1, 0}}) {
+        shown = 0;
+        playPause.clear();
+        Window->activateWindow();
+        Window->Btn_Steuerung->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(Window->Btn_Steuerung, c.Key);
+        EXPECT_EQ(shown, c.Opens) << c.Key;
+        EXPECT_EQ(playPause.count(), c.PlayPause) << c.Key;
+    }
+    QObject::disconnect(opened);
 }

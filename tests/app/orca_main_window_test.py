@@ -72,7 +72,15 @@ PLAYING = ["Interpret 1 | Lied 1 | (0:", "m/1:00m - 1/3 - Spielt ab"]
 PAUSED = ["Interpret 1 | Lied 1 | (0:", "m/1:00m - 1/3 - Pausiert"]
 PROGRAM_STEPS = [
     # Enter and Space on the title line play and pause; the new title line is read at once.
+    ("ctrl+1", []),  # already on the title line: Orca has nothing new to say
     ("Return", PLAYING),
+    # The running position is never read by itself, also not after Enter.
+    ("silence", []),
+    ("Return", PAUSED),
+    ("Tab", ["Playlist"]),
+    ("shift+Tab", ["Titel read only text", "- Pausiert"]),
+    ("Return", PLAYING),
+    ("silence", []),
     ("Return", PAUSED),
     ("space", PLAYING),
     # A skip passes through "stopped"; only the title it lands on is read.
@@ -112,6 +120,13 @@ def program_steps(program):
                 time.sleep(0.5)
                 spoken.mark()
                 try:
+                    if keys == "silence":
+                        time.sleep(5)
+                        said = [line for line in spoken.lines() if line.strip()]
+                        if said:
+                            raise AssertionError(f"Orca spoke by itself: {said}")
+                        print("ok   5 s of silence while playing")
+                        continue
                     if keys.startswith("alt+"):
                         first, *rest = keys[4:].split()
                         alt_key(first)

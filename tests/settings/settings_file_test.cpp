@@ -1,6 +1,9 @@
 #include "settings/settings_file.h"
 #include "test_files.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -507,3 +510,47 @@ TEST_F(SettingsFile, RestoringDefaultsKeepsPlaylistPositionAndHistories)
 }
 
 } // namespace
+
+TEST_F(SettingsFile, UnreadableFileIsKeptBesideTheDefaults)
+{
+    struct TCase
+    {
+        const char* Name;
+        std::function<bool(const QString&)> Make; // makes the damaged settings file
+        bool KeptAsFile;
+    };
+    const TCase cases[] = {
+        {"larger than any settings file",
+         [](const QString& f) {
+             return writeFile(f,
+                              QByteArray("[Player]\r\nMainVolume=33\r\n") + QByteArray(5 * 1024 * 1024, 'x'));
+         },
+         true},
+        {"a folder where the file belongs", [](const QString& f) { return QDir().mkpath(f); }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(ini());
+        QDir(ini()).removeRecursively();
+        // An older kept copy is replaced.
+        ASSERT_TRUE(writeFile(ini() + ".defekt", "alt"));
+        ASSERT_TRUE(c.Make(ini()));
+        const qint64 size = QFileInfo(ini()).size();
+        TSettingsFile s(env);
+        EXPECT_EQ(s.DamagedCopyName(), ini() + ".defekt");
+        EXPECT_FALSE(s.LoadIni(true));
+        EXPECT_EQ(s.Values.MainVolume, 80); // the defaults
+        const QFileInfo kept(ini() + ".defekt");
+        EXPECT_TRUE(kept.exists());
+        EXPECT_EQ(kept.isFile(), c.KeptAsFile);
+        if (c.KeptAsFile) {
+            EXPECT_EQ(kept.size(), size);
+        }
+        // The first save writes the defaults; the kept copy stays.
+        EXPECT_TRUE(s.SaveIni());
+        EXPECT_TRUE(QFileInfo(ini()).isFile());
+        EXPECT_TRUE(QFileInfo::exists(ini() + ".defekt"));
+        QDir(ini() + ".defekt").removeRecursively();
+        QFile::remove(ini() + ".defekt");
+    }
+}

@@ -49,7 +49,7 @@ void TSettingsCommands::LoadIni(const settings::TSettingsEnvironment& environmen
     FCore.StartRadiosender(radio);
     // The library comes first, so that the playlist's entries take its records: the values are read
     // once without the playlist, the library is loaded and merged, then the playlist follows.
-    f.LoadIni(true);
+    const bool read = f.LoadIni(true);
     library::TMedienBib& bib = FCore.MedienBib();
     bib.AutoLoadMedienBib = f.Values.AutoLoadMedienBib;
     bib.BibFilename = f.Values.BibFilename;
@@ -66,6 +66,11 @@ void TSettingsCommands::LoadIni(const settings::TSettingsEnvironment& environmen
             FWindow.Message(QMessageBox::Critical, texts::FehlerBeimLadenDerPlaylist);
         return std::nullopt;
     });
+    if (!read) {
+        // The defaults are in use; the unreadable file was kept beside the new one.
+        FWindow.HideSplash();
+        FWindow.Message(QMessageBox::Critical, texts::FehlerBeimLadenDerEinstellungen);
+    }
     FPlaylistFiles.SetNeuePlaylistS(f.PlaylistStart.NeuePlaylistS);
     FWindow.SetPlaylistFilename(f.Values.PlaylistFilename);
     if (f.PlaylistStart.Loaded) {
