@@ -55,6 +55,8 @@ class TPlaybackCommands;
 class TPlaylistFileCommands;
 class TProgramCore;
 class THelpCommands;
+class TAnnouncements;
+class TEffectsCommands;
 class TSettingsCommands;
 class TSplashScreenForm;
 
@@ -252,11 +254,11 @@ private:
     TSettingsCommands* FSettingsCommands = nullptr;
     TMprisService* FMpris = nullptr;
     THelpCommands* FHelp = nullptr;
+    TEffectsCommands* FEffects = nullptr;
+    TAnnouncements* FAnnouncements = nullptr;
 
     QString FProgramFolder;
     QString FPlaylistFilename;
-    QString FTitelAngesagt;
-    QTimer FTitelAnsage;
     bool FScreenReaderEchoes = false; // the last key makes Orca read a changed line itself
     TWindowSources FSources;
     TCloseActions FCloseActions;
