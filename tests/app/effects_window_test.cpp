@@ -12,6 +12,7 @@
 #include "audio/soundcards.h"
 #include "playlist.h"
 #include "qt_wait.h"
+#include "settings/settings_file.h"
 #include "speech/ansagen.h"
 #include "speech/srd_manager.h"
 
@@ -277,4 +278,40 @@ TEST_F(EffectsWindow, ChangesAreSpokenOnceWhateverHasTheFocus)
     Window->Action(QStringLiteral("MM_S_PlayPause"))->trigger();
     QTest::qWait(300);
     EXPECT_TRUE(Said.isEmpty()) << Said.join('|').toStdString();
+}
+
+TEST_F(EffectsWindow, LastEffectAndAnsagenAreKeptInTheSettingsFile)
+{
+    Open({"Effekte/Jingles/Kurz.wav", "Effekte/Jingles/Lang.wav"});
+    struct TCase
+    {
+        const char* Ini;
+        int LastIndex; // after loading
+        bool Ansagen;
+    };
+    const TCase cases[] = {
+        {"[MainForm]\r\nEffekteLastIndex=1\r\nAnsagen=0\r\n", 1, false},
+        {"[MainForm]\r\nEffekteLastIndex=2\r\n", -1, true}, // beyond the last effect
+        {"[MainForm]\r\nEffekteLastIndex=-5\r\n", -1, true},
+    };
+    for (const TCase& c : cases) {
+        settings::TSettingsEnvironment env;
+        env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
+        ASSERT_TRUE(MakeFile(env.SettingsFolder + QStringLiteral("Sonavo.ini"), c.Ini));
+        Window->LoadIni(env);
+        EXPECT_EQ(Core->Effekte().LastIndex(), c.LastIndex) << c.Ini;
+        EXPECT_EQ(Core->Ansagen().Enabled(), c.Ansagen) << c.Ini;
+        EXPECT_EQ(Enabled("MM_Ef_Wiederholen"), c.LastIndex >= 0) << c.Ini;
+        Window->ApplyMenuStates();
+        EXPECT_EQ(Window->Action(QStringLiteral("MM_E_Ansagen"))->isChecked(), c.Ansagen) << c.Ini;
+    }
+    Core->Effekte().SetLastIndex(1);
+    Window->Action(QStringLiteral("MM_E_Ansagen"))->trigger();
+    ASSERT_TRUE(Window->SaveIni());
+    settings::TSettingsEnvironment env;
+    env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
+    settings::TSettingsFile stored(env);
+    stored.LoadIni(true, [](const QString&) { return std::optional<int>(0); });
+    EXPECT_EQ(stored.Values.EffekteLastIndex, 1);
+    EXPECT_FALSE(stored.Values.Ansagen);
 }
