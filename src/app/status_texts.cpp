@@ -51,35 +51,32 @@ QString TitleNameText(const TTitleEntry& e)
     return n;
 }
 
-namespace {
-
-QString StatusSuffix(int status)
-{
-    switch (status) {
-    case plsPlay:
-        return QStringLiteral(" - Spielt ab");
-    case plsPause:
-        return QStringLiteral(" - Pausiert");
-    case plsStop:
-        return QStringLiteral(" - Gestoppt");
-    case plsErrFile:
-        return QStringLiteral(" - Fehler!");
-    case plsEndList:
-        return QStringLiteral(" - Fertig");
-    default:
-        return {};
-    }
-}
-
-} // namespace
-
 QString TitleLineText(const TTitleLineInput& in)
 {
     const bool valid = in.HasEntry && in.CurrentIndex >= 0 && in.CurrentIndex < in.Count;
     const QString n = valid ? TitleNameText(in.Entry) : QString();
     if (n.isEmpty() || in.Count <= 0) return QStringLiteral("(Kein Titel)");
 
-    const QString s = StatusSuffix(in.Status);
+    QString s;
+    switch (in.Status) {
+    case plsPlay:
+        s = QStringLiteral(" - Spielt ab");
+        break;
+    case plsPause:
+        s = QStringLiteral(" - Pausiert");
+        break;
+    case plsStop:
+        s = QStringLiteral(" - Gestoppt");
+        break;
+    case plsErrFile:
+        s = QStringLiteral(" - Fehler!");
+        break;
+    case plsEndList:
+        s = QStringLiteral(" - Fertig");
+        break;
+    default:
+        break;
+    }
     const QString p = GroupedNumber(in.CurrentIndex + 1);
     const QString c = GroupedNumber(in.Count);
     if (in.Entry.IsRadio) return QStringLiteral("%1 | (%2/%3%4)").arg(n, p, c, s);
@@ -87,14 +84,6 @@ QString TitleLineText(const TTitleLineInput& in)
     if (in.Status == plsPlay || in.Status == plsPause)
         e = DurationText(qint64(std::llround(std::max(0.0, in.PositionSeconds)))) + QLatin1Char('/');
     return QStringLiteral("%1 | (%2%3 - %4/%5%6)").arg(n, e, DurationText(in.Entry.LengthSeconds), p, c, s);
-}
-
-QString TitleAnsageText(const TTitleLineInput& in)
-{
-    const bool valid = in.HasEntry && in.CurrentIndex >= 0 && in.CurrentIndex < in.Count;
-    const QString n = valid ? TitleNameText(in.Entry) : QString();
-    if (n.isEmpty() || in.Count <= 0) return QStringLiteral("(Kein Titel)");
-    return n + StatusSuffix(in.Status);
 }
 
 TTitleLineInput TitleLineWithoutPosition(TTitleLineInput in)

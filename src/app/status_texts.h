@@ -53,8 +53,6 @@ QString TitleNameText(const TTitleEntry& entry);
 QString TitleLineText(const TTitleLineInput& input);
 // The same title line without the playing position: what changes when a title or its state does.
 TTitleLineInput TitleLineWithoutPosition(TTitleLineInput input);
-// What is said of a new title or state: the name and the state, without times and counts.
-QString TitleAnsageText(const TTitleLineInput& input);
 // Title timer runs only while playing or in error; 700 ms in the tray, else 200 ms.
 bool TitleTimerRuns(int playlistStatus);
 int TitleTimerInterval(bool inTray);

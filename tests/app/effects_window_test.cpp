@@ -240,7 +240,7 @@ TEST_F(EffectsWindow, ChangesAreSpokenOnceWhateverHasTheFocus)
     Window->Action(QStringLiteral("MM_S_PlayPause"))->trigger();
     ASSERT_TRUE(WaitUntil([this] { return !Said.isEmpty(); }, 3000));
     ASSERT_EQ(Said.size(), 1);
-    EXPECT_TRUE(Said[0].endsWith(QStringLiteral(" - Spielt ab"))) << Said[0].toStdString();
+    EXPECT_TRUE(Said[0].endsWith(QStringLiteral(" - Spielt ab)"))) << Said[0].toStdString();
     EXPECT_FALSE(Said[0].startsWith(u'!')); // never interrupting
     // Refreshes of the same state say nothing.
     Core->NotifyChanged();

@@ -90,30 +90,6 @@ TEST(StatusTexts, TitleLine)
         EXPECT_EQ(TitleLineText(c.In), QString::fromUtf8(c.Expected));
 }
 
-TEST(StatusTexts, TitleAnsageSaysNameAndStateOnly)
-{
-    struct TCase
-    {
-        TTitleLineInput In;
-        const char* Expected;
-    };
-    TTitleLineInput empty;
-    empty.Status = plsPlay;
-    const TCase cases[] = {
-        {Line(File("Artist", "Title", "Album", "1999"), 4, 120, plsPlay, 83.4),
-         "Artist | Title [Album] [1999] - Spielt ab"},
-        {Line(File("A", "B", "", ""), 0, 3, plsPause, 59.5), "A | B - Pausiert"},
-        {Line(File("A", "B", "", ""), 0, 3, plsStop, 50), "A | B - Gestoppt"},
-        {Line(File("A", "B", "", ""), 0, 3, plsErrFile), "A | B - Fehler!"},
-        {Line(File("A", "B", "", ""), 2, 3, plsEndList), "A | B - Fertig"},
-        {Line(Radio("Name"), 2, 12, plsPlay), "Name (Radiosender) - Spielt ab"},
-        {Line(File("A", "B", "", ""), 0, 3, plsNone), "A | B"},
-        {empty, "(Kein Titel)"},
-    };
-    for (const TCase& c : cases)
-        EXPECT_EQ(TitleAnsageText(c.In), QString::fromUtf8(c.Expected));
-}
-
 TEST(StatusTexts, TitleTimer)
 {
     for (int status = 0; status <= 8; ++status)

@@ -34,7 +34,7 @@ TAnnouncements::TAnnouncements(TProgramCore& core, TMainMenus& menus, TWindowCon
     connect(&FStateTimer, &QTimer::timeout, this, &TAnnouncements::SayState);
     connect(&FCore, &TProgramCore::Changed, &FStateTimer, qOverload<>(&QTimer::start));
     // The state at start is known, not news.
-    RememberState(FCore.Ansagen(), TitleAnsageText(FCore.TitleLine()));
+    RememberState(FCore.Ansagen(), TitleLineText(TitleLineWithoutPosition(FCore.TitleLine())));
 
     // Connected after the window's own handlers: the track bar has moved when these run.
     for (QAction* a : {FMenus.MM_S.Lauter, FMenus.PM_S.Lauter, FMenus.MM_S.Leiser, FMenus.PM_S.Leiser})
@@ -59,7 +59,7 @@ TAnnouncements::TAnnouncements(TProgramCore& core, TMainMenus& menus, TWindowCon
 
 void TAnnouncements::SayState()
 {
-    const QString text = TitleAnsageText(FCore.TitleLine());
+    const QString text = TitleLineText(TitleLineWithoutPosition(FCore.TitleLine()));
     speech::TAnsagen& a = FCore.Ansagen();
     // The screen reader reads the focused line itself after some keys.
     if (FFocus.TitleLineReadsChange && FFocus.TitleLineReadsChange())
