@@ -1,7 +1,7 @@
 #pragma once
 // Enabling and check-mark rules of the main window's menus, as a pure function of the program state,
 // so the window only applies the result and tests can run every rule without a window.
-#include "playlistcontroller.h"
+#include "playlist/playlistcontroller.h"
 
 #include <QHash>
 #include <QString>

@@ -19,9 +19,9 @@
 
 #include "audio/player.h"
 #include "audio/soundcards.h"
-#include "audiofile.h"
-#include "medienbib.h"
-#include "playlist.h"
+#include "library/audiofile.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
 
 #include <QAccessible>
 #include <QActionGroup>

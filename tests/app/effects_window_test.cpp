@@ -10,7 +10,7 @@
 #include "audio/engine/engine.h"
 #include "audio/player.h"
 #include "audio/soundcards.h"
-#include "playlist.h"
+#include "playlist/playlist.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"
 #include "speech/ansagen.h"

@@ -5,7 +5,7 @@
 #include "program_core.h"
 #include "status_texts.h"
 
-#include "playlist.h"
+#include "playlist/playlist.h"
 #include "speech/ansagen.h"
 
 #include <QAction>

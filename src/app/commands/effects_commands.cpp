@@ -5,7 +5,7 @@
 #include "program_core.h"
 
 #include "audio/player.h"
-#include "playlist.h"
+#include "playlist/playlist.h"
 
 #include <QAction>
 #include <QMenu>

@@ -11,8 +11,8 @@
 #include "audio/effekte.h"
 #include "audio/player.h"
 #include "audio/soundcards.h"
-#include "medienbib.h"
-#include "playlist.h"
+#include "library/medienbib.h"
+#include "playlist/playlist.h"
 #include "settings/settings_file.h"
 #include "speech/ansagen.h"
 
