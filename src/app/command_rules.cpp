@@ -80,6 +80,7 @@ TMenuStates ComputeMenuStates(const TCommandState& s)
     m.Checked["MM_E_AutoSaveMedienBib"] = s.AutoSaveMedienBib;
     m.Checked["MM_E_AltGr"] = s.AltGrEnabled;
     m.Checked["MM_E_SplashScreen"] = s.ShowSplashScreen;
+    m.Checked["MM_E_Ansagen"] = s.Ansagen;
 
     // Hilfe
     e["MM_H_Hilfe"] = s.HelpFileExists;

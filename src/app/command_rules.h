@@ -45,6 +45,7 @@ struct TCommandState
     bool MicrophoneOn = false, Echo = false, Hall = false;
     // window
     bool AltGrEnabled = true, ShowSplashScreen = true;
+    bool Ansagen = true; // spoken notices of changes
     bool HelpFileExists = false, ShortcutsFileExists = false, HistoryFileExists = false,
          UpdaterExists = false;
 };

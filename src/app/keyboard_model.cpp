@@ -1,7 +1,6 @@
 #include "keyboard_model.h"
 
 #include "menus/main_menus.h"
-#include "screen_reader_notice.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +16,14 @@ namespace {
 // Evdev keycodes of the digit row "1" ... "0" as X11 reports them.
 constexpr quint32 kFirstDigitScanCode = 10;
 constexpr quint32 kLastDigitScanCode = 19;
+
+// Whether Orca reads a change of the focused line by itself after this key: after Tab and Enter it
+// does (and keeps doing so until the next key), after other keys it stays silent.
+bool ScreenReaderReadsChangeAfter(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    return key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 bool MenuChainEnabled(const QAction* action)
 {

@@ -1,5 +1,7 @@
 #include "main_window.h"
 
+#include "commands/announcements.h"
+#include "commands/effects_commands.h"
 #include "commands/help_commands.h"
 #include "commands/library_commands.h"
 #include "commands/library_job_commands.h"
@@ -17,7 +19,6 @@
 #include "mpris/mpris_service.h"
 #include "platform/program_instance.h"
 #include "program_core.h"
-#include "screen_reader_notice.h"
 #include "splash_screen.h"
 #include "updater/updater_launch.h"
 
@@ -131,11 +132,6 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
     TimerStatusBar.setSingleShot(true);
     TimerStatusBar.setInterval(250);
     connect(&TimerStatusBar, &QTimer::timeout, this, &TForm1_SNV::StatusBarAktualisieren);
-    FTitelAnsage.setSingleShot(true);
-    FTitelAnsage.setInterval(120);
-    connect(&FTitelAnsage, &QTimer::timeout, this, [this] {
-        if (Lbl_Titel->hasFocus() && !FScreenReaderEchoes) NotifyScreenReader(Lbl_Titel, Lbl_Titel->text());
-    });
     TimerSplashScreenShowCounter.setObjectName(QStringLiteral("TimerSplashScreenShowCounter"));
     TimerSplashScreenShowCounter.setSingleShot(true);
     TimerSplashScreenShowCounter.setInterval(10);
@@ -152,8 +148,6 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
 
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        // Entering the title line reads it; a pending announcement would say it twice.
-        if (now == Lbl_Titel) FTitelAnsage.stop();
         if (now && now->window() == this) FLastFocus = now;
     });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -177,6 +171,8 @@ TForm1_SNV::~TForm1_SNV()
     FClosing = true;
     // The command groups go before the core they work on (a running file search stops first).
     delete FRandomCopy; // a running copy is cancelled and waited for
+    delete FAnnouncements;
+    delete FEffects;
     delete FSettingsCommands;
     delete FSearch;
     delete FLibraryJobs;
@@ -225,6 +221,14 @@ void TForm1_SNV::ConnectCore()
     connect(this, &TForm1_SNV::VolumeChanged, FPlayback, &TPlaybackCommands::OnVolumeChanged);
     connect(this, &TForm1_SNV::MicrophoneSwitched, FPlayback, &TPlaybackCommands::OnMicrophoneSwitched);
     connect(this, &TForm1_SNV::DeviceChosen, FPlayback, &TPlaybackCommands::ChooseDevice);
+    FEffects = new TEffectsCommands(core, *FMenus, *this, this);
+    connect(this, &TForm1_SNV::VolumeChanged, FEffects, &TEffectsCommands::SetUpEffectsPlayer);
+    TAnnouncementFocus focus;
+    focus.TitleLineReadsChange = [this] { return Lbl_Titel->hasFocus() && FScreenReaderEchoes; };
+    focus.VolumeFocused = [this](int path) { return (path == 1 ? Tb_Playlist : Tb_Headset)->hasFocus(); };
+    focus.MicrophoneFocused = [this] { return CBox_Mikrofon->hasFocus(); };
+    FAnnouncements = new TAnnouncements(core, *FMenus, *this, std::move(focus), this);
+    connect(this, &TForm1_SNV::MicrophoneSwitched, FAnnouncements, &TAnnouncements::OnMicrophoneSwitched);
     // The window follows every change of playback and the playlist, whoever made it.
     connect(&core, &TProgramCore::Changed, this, [this] {
         PlayingLblTitelAnzeigen();
@@ -597,14 +601,11 @@ void TForm1_SNV::PlayingLblTitelAnzeigen()
             Lbl_Titel->setText(text);
             Lbl_Titel->setCursorPosition(0);
         };
-        // A new title or state is said once; the running position only shows and is read on demand
-        // (Orca would otherwise read every second of it after Tab or Enter). After some keys the
-        // screen reader reads the changed line by itself, then it is not said twice.
+        // The running position only shows and is read on demand: Orca would otherwise read every
+        // second of it after Tab or Enter. A new title or state is said by the announcements.
         if (announced != FTitelAngesagt) {
             setText();
             FTitelAngesagt = announced;
-            // A skip passes through "stopped" on its way: only the state it settles in is said.
-            FTitelAnsage.start();
         } else {
             ChangeTextQuietly(Lbl_Titel, setText);
         }

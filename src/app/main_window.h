@@ -59,6 +59,8 @@ class TPlaylistFileCommands;
 class TProgramCore;
 class THelpCommands;
 class TRandomCopyCommands;
+class TAnnouncements;
+class TEffectsCommands;
 class TSettingsCommands;
 class TSplashScreenForm;
 
@@ -269,11 +271,11 @@ private:
     TMprisService* FMpris = nullptr;
     THelpCommands* FHelp = nullptr;
     TRandomCopyCommands* FRandomCopy = nullptr;
+    TEffectsCommands* FEffects = nullptr;
+    TAnnouncements* FAnnouncements = nullptr;
 
     QString FProgramFolder;
     QString FPlaylistFilename;
-    QString FTitelAngesagt;
-    QTimer FTitelAnsage;
     bool FScreenReaderEchoes = false; // the last key makes Orca read a changed line itself
     TWindowSources FSources;
     TCloseActions FCloseActions;

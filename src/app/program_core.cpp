@@ -1,5 +1,6 @@
 #include "program_core.h"
 
+#include "audio/effekte.h"
 #include "audio/player.h"
 #include "audio/soundcards.h"
 #include "library/audiofile.h"
@@ -10,6 +11,8 @@
 #include "playlist/playlistcontroller.h"
 #include "playlist/radiosender.h"
 #include "settings/settings_file.h"
+#include "speech/ansagen.h"
+#include "speech/srd_manager.h"
 
 #include <QFileInfo>
 
@@ -24,9 +27,13 @@ bool FolderExists(const library::TAudioFile* f)
 
 } // namespace
 
-TProgramCore::TProgramCore(const QString& programFolder, audio::engine::Engine& engine, QObject* parent)
-    : QObject(parent)
+TProgramCore::TProgramCore(const QString& programFolder, audio::engine::Engine& engine, QObject* parent,
+                           std::unique_ptr<speech::TSrdManager> srdManager)
+    : QObject(parent),
+      FSrdManager(srdManager ? std::move(srdManager) : std::make_unique<speech::TSrdManager>())
 {
+    FSrdManager->Load();
+    FAnsagen = std::make_unique<speech::TAnsagen>(*FSrdManager);
     QString folder = programFolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     FProgramFolder = folder;
@@ -66,6 +73,7 @@ TProgramCore::TProgramCore(const QString& programFolder, audio::engine::Engine& 
 
     FMedienBib = std::make_unique<library::TMedienBib>();
     FPlayList->SetMedienBib(FMedienBib.get());
+    FEffekte = std::make_unique<audio::TEffekte>((folder + QStringLiteral("Effekte/")).toStdString());
 }
 
 TProgramCore::~TProgramCore()
@@ -79,6 +87,7 @@ TProgramCore::~TProgramCore()
     FPlayer.reset();
     FPlayList.reset();
     FMedienBib.reset();
+    FEffekte.reset();
 }
 
 settings::TSettingsFile& TProgramCore::CreateSettings(const settings::TSettingsEnvironment& environment)
@@ -154,6 +163,9 @@ TCommandState TProgramCore::State(int playlistSelected, int librarySelected) con
     s.RecordingDeviceExists = FSoundcardsR->StandardDeviceIndex() >= 0;
     s.Echo = p.MicrophoneFxEcho();
     s.Hall = p.MicrophoneFxHall();
+    s.EffectCount = FEffekte->Count();
+    s.LastEffectIndex = FEffekte->LastIndex();
+    s.Ansagen = FAnsagen->Enabled();
     return s;
 }
 

@@ -4,6 +4,7 @@
 // every other client (commands, desktop media controls) work on one core; tests build it on the
 // engine's offline backend.
 #include "command_rules.h"
+#include "speech/srd_manager.h"
 #include "status_texts.h"
 
 #include <QObject>
@@ -33,6 +34,12 @@ class TSettingsFile;
 namespace sonavo::platform {
 class VolumeWatcher;
 }
+namespace sonavo::audio {
+class TEffekte;
+}
+namespace sonavo::speech {
+class TAnsagen;
+}
 
 namespace sonavo::app {
 
@@ -40,8 +47,10 @@ class TProgramCore : public QObject
 {
     Q_OBJECT
 public:
-    // Creates the objects on `engine`; `programFolder` holds the sound plug-ins.
-    TProgramCore(const QString& programFolder, audio::engine::Engine& engine, QObject* parent = nullptr);
+    // Creates the objects on `engine`; `programFolder` holds the sound plug-ins and the effects.
+    // `srdManager`: the screen reader output (the system's drivers when null).
+    TProgramCore(const QString& programFolder, audio::engine::Engine& engine, QObject* parent = nullptr,
+                 std::unique_ptr<speech::TSrdManager> srdManager = nullptr);
     ~TProgramCore() override;
 
     audio::TSoundcards& SoundcardsP() const { return *FSoundcardsP; } // playback devices
@@ -50,6 +59,9 @@ public:
     playlist::TPlaylist& PlayList() const { return *FPlayList; }
     playlist::TPlaylistController& Controller() const { return *FPlaylistController; }
     library::TMedienBib& MedienBib() const { return *FMedienBib; }
+    audio::TEffekte& Effekte() const { return *FEffekte; }
+    speech::TSrdManager& SrdManager() const { return *FSrdManager; }
+    speech::TAnsagen& Ansagen() const { return *FAnsagen; }
     // Null until CreateSettings ran (the window's LoadIni).
     settings::TSettingsFile* Settings() const { return FSettings.get(); }
     settings::TSettingsFile& CreateSettings(const settings::TSettingsEnvironment& environment);
@@ -88,12 +100,16 @@ private:
     QString FStartFailure;
     QString FProgramFolder;
     platform::VolumeWatcher* FVolumeWatcher = nullptr;
+    // The screen reader output comes first and goes last: every other object may speak.
+    std::unique_ptr<speech::TSrdManager> FSrdManager;
+    std::unique_ptr<speech::TAnsagen> FAnsagen;
     // Freed in reverse order of this list.
     std::unique_ptr<audio::TSoundcards> FSoundcardsP, FSoundcardsR;
     std::unique_ptr<audio::TPlayer> FPlayer;
     std::unique_ptr<playlist::TPlaylist> FPlayList;
     std::unique_ptr<playlist::TPlaylistController> FPlaylistController;
     std::unique_ptr<library::TMedienBib> FMedienBib;
+    std::unique_ptr<audio::TEffekte> FEffekte;
     std::unique_ptr<settings::TSettingsFile> FSettings;
 };
 

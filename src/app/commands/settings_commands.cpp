@@ -8,6 +8,7 @@
 #include "program_core.h"
 #include "window_texts.h"
 
+#include "audio/effekte.h"
 #include "audio/player.h"
 #include "audio/soundcards.h"
 #include "library/medienbib.h"
@@ -15,6 +16,7 @@
 #include "playlist/radiosender.h"
 #include "settings/ini_file.h"
 #include "settings/settings_file.h"
+#include "speech/ansagen.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -128,6 +130,8 @@ void TSettingsCommands::ApplySettingsValues(bool allesLaden)
     bib.AutoSaveMedienBib = v.AutoSaveMedienBib;
     if (allesLaden) bib.BibFilename = v.BibFilename;
     bib.InitialDialogFolder = v.InitialDialogFolder;
+    FCore.Ansagen().SetEnabled(v.Ansagen);
+    if (allesLaden) FCore.Effekte().SetLastIndex(v.EffekteLastIndex);
     FCore.NotifySoundcards();
     FWindow.StatusBarAktualisieren();
 }
@@ -178,6 +182,9 @@ void TSettingsCommands::CollectSettingsValues()
     v.StopAfterTitle = p.StopAfterTitle();
     v.MicrophoneFxEcho = p.MicrophoneFxEcho();
     v.MicrophoneFxHall = p.MicrophoneFxHall();
+    v.Ansagen = FCore.Ansagen().Enabled();
+    // Without an effects folder the stored choice stays for when it is back.
+    if (FCore.Effekte().Count() > 0) v.EffekteLastIndex = FCore.Effekte().LastIndex();
 
     v.SavePlayingTime = pl.SavePlayingTime;
     v.AutoLoadPlaylist = pl.AutoLoadPlaylist;

@@ -266,6 +266,7 @@ void TMainMenus::BuildMainMenu(QMenuBar* bar)
                            QStringLiteral("AltGr-&Taste für Mikrofoneingabe verwenden"));
     MM_E_SplashScreen =
         AddToggle(MM_Einstellungen, "MM_E_SplashScreen", QStringLiteral("Zeige SplashScreen beim Start"));
+    MM_E_Ansagen = AddToggle(MM_Einstellungen, "MM_E_Ansagen", QStringLiteral("&Ansagen"));
     MM_E_HeadsetLauter =
         AddItem(MM_Einstellungen, "MM_E_HeadsetLauter", QStringLiteral("Headset l&auter"), K("Alt+Home"));
     MM_E_HeadsetLeiser =

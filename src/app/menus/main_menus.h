@@ -71,6 +71,7 @@ public:
             *MM_E_AutoLoadMedienBib = nullptr, *MM_E_AutoSaveMedienBib = nullptr, *MM_E_AltGr = nullptr,
             *MM_E_SplashScreen = nullptr, *MM_E_HeadsetLauter = nullptr, *MM_E_HeadsetLeiser = nullptr,
             *MM_E_Schriftart = nullptr, *MM_E_Hintergrund = nullptr, *MM_E_Standardeinstellungen = nullptr;
+    QAction* MM_E_Ansagen = nullptr; // spoken notices of changes, whatever has the focus
     // "&Hilfe"
     QAction *MM_H_Hilfe = nullptr, *MM_H_Kurztasten = nullptr, *MM_H_Info = nullptr, *MM_H_Homepage = nullptr,
             *MM_H_Aktualisierung = nullptr, *MM_H_Aenderungen = nullptr, *MM_H_Mail = nullptr,

@@ -1,0 +1,47 @@
+#pragma once
+// Spoken notices of changes whatever control has the focus: a new title or play state, a volume set
+// by key, the microphone, echo and reverb switched. Each is said once and never interrupts; the
+// "Ansagen" setting turns them off.
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+namespace sonavo::app {
+
+class TMainMenus;
+class TProgramCore;
+class TWindowContext;
+
+// What the window tells the notices about its focus: where the screen reader already reads a change
+// by itself, a notice would say it twice.
+struct TAnnouncementFocus
+{
+    std::function<bool()> TitleLineReadsChange;  // the focused title line is read after this key
+    std::function<bool(int path)> VolumeFocused; // 1 playlist, 2 headset track bar
+    std::function<bool()> MicrophoneFocused;
+};
+
+class TAnnouncements : public QObject
+{
+    Q_OBJECT
+public:
+    TAnnouncements(TProgramCore& core, TMainMenus& menus, TWindowContext& window, TAnnouncementFocus focus,
+                   QObject* parent = nullptr);
+
+    // The window's microphone box was switched (by key, menu or AltGr).
+    void OnMicrophoneSwitched(bool on);
+
+private:
+    void SayState();
+    void SayVolume(int path);
+
+    TProgramCore& FCore;
+    TMainMenus& FMenus;
+    TWindowContext& FWindow;
+    TAnnouncementFocus FFocus;
+    // A skip passes through "stopped" on its way: only the state it settles in is said.
+    QTimer FStateTimer;
+};
+
+} // namespace sonavo::app

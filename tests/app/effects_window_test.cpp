@@ -1,0 +1,317 @@
+// The "Effekte" menu and the spoken notices of the real window over a TProgramCore on the engine's
+// offline backend; the screen reader is a recording driver behind the real manager.
+#include "main_window.h"
+#include "menus/main_menus.h"
+#include "program_core.h"
+
+#include "../speech/fake_platform.h"
+#include "audio/effekte.h"
+#include "audio/engine/backend.h"
+#include "audio/engine/engine.h"
+#include "audio/player.h"
+#include "audio/soundcards.h"
+#include "playlist/playlist.h"
+#include "qt_wait.h"
+#include "settings/settings_file.h"
+#include "speech/ansagen.h"
+#include "speech/srd_manager.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QProcess>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace sonavo;
+using app::TForm1_SNV;
+using sonavo::test::WaitUntil;
+
+namespace {
+
+// A short WAV of a sine tone, as ffmpeg writes it (16-bit PCM).
+bool MakeWav(const QString& path, const QString& source)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                       source, QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), path});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+bool MakeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
+}
+
+class TRecordingDriver : public speech::TScreenReaderDriver
+{
+public:
+    explicit TRecordingDriver(QStringList& said) : TScreenReaderDriver("Test", true, true), FSaid(said) {}
+    bool Speak(const QString& S, bool Interrupt) override
+    {
+        FSaid << (Interrupt ? "!" : "") + S;
+        return true;
+    }
+    bool Braille(const QString&) override { return true; }
+    bool IsSpeaking() override { return false; }
+    bool Silence() override { return true; }
+    bool IsActive() override { return true; }
+
+private:
+    QStringList& FSaid;
+};
+
+} // namespace
+
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+class EffectsWindow : public ::testing::Test
+{
+protected:
+    // A program folder with `files` (paths under it; "*.wav" become real sound) and its window.
+    void Open(const QStringList& files)
+    {
+        ASSERT_TRUE(Folder.isValid());
+        const QString tone = QStringLiteral("sine=frequency=660:duration=0.3");
+        for (const QString& f : files) {
+            const QString path = Folder.filePath(f);
+            if (f.endsWith(QStringLiteral(".wav"))) {
+                if (Wav.isEmpty()) {
+                    ASSERT_TRUE(MakeWav(path, tone));
+                    Wav = path;
+                } else {
+                    QDir().mkpath(QFileInfo(path).path());
+                    ASSERT_TRUE(QFile::copy(Wav, path));
+                }
+            } else {
+                ASSERT_TRUE(MakeFile(path, "kein Klang"));
+            }
+        }
+        auto backend = std::make_unique<audio::engine::OfflineBackend>();
+        backend->setOutputs({{"Hauptausgabe", true}, {"Kopfhörer", false}});
+        Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
+        auto manager = std::make_unique<speech::TSrdManager>(
+            std::make_unique<speech::test::TFakePlatform>(Platform), [this](speech::TSrdPlatform&) {
+                std::vector<std::unique_ptr<speech::TScreenReaderDriver>> list;
+                list.push_back(std::make_unique<TRecordingDriver>(Said));
+                return list;
+            });
+        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr, std::move(manager));
+        Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
+        Window->show();
+        Window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+    }
+
+    void TearDown() override
+    {
+        Window.reset();
+        Core.reset();
+        Engine.reset();
+    }
+
+    bool Enabled(const char* name)
+    {
+        Window->ApplyMenuStates();
+        return Window->Action(QString::fromLatin1(name))->isEnabled();
+    }
+
+    audio::TPlayer& Effects() { return Core->EffectsPlayer(); }
+
+    QTemporaryDir Folder;
+    QString Wav;
+    speech::test::TFakeState Platform;
+    QStringList Said;
+    std::unique_ptr<audio::engine::Engine> Engine;
+    std::unique_ptr<app::TProgramCore> Core;
+    std::unique_ptr<TForm1_SNV> Window;
+};
+
+TEST_F(EffectsWindow, FolderTreeBecomesSubmenusBeforeTheMenusOwnItems)
+{
+    Open({"Effekte/Jingles/Kurz.wav", "Effekte/Jingles/Lang.wav", "Effekte/Jingles/liesmich.txt",
+          "Effekte/Ger_aeusche/Gong.wav", "Effekte/Ger_aeusche/Tief/Unter_oeffnung.wav", "Effekte/direkt.wav",
+          "Effekte/Leer/notiz.mp3"});
+    QMenu* effekte = Window->Menus().MM_Effekte;
+    QMap<QString, QStringList> shown; // submenu caption -> item captions
+    QStringList order;
+    int ownItems = -1;
+    const QList<QAction*> actions = effekte->actions();
+    for (int i = 0; i < actions.size(); ++i) {
+        QAction* a = actions[i];
+        if (a->isSeparator()) {
+            ownItems = i;
+            break;
+        }
+        ASSERT_TRUE(a->menu()) << a->text().toStdString();
+        order << a->text();
+        for (QAction* item : a->menu()->actions()) {
+            shown[a->text()] << item->text();
+            const int tag = item->data().toInt();
+            EXPECT_EQ(QFileInfo(QString::fromStdString(Core->Effekte().GetItem(tag))).completeBaseName(),
+                      QString(item->text()).replace(QStringLiteral("ö"), QStringLiteral("_oe")));
+        }
+    }
+    ASSERT_EQ(ownItems, order.size());
+    EXPECT_EQ(actions.value(ownItems + 1), Window->Action(QStringLiteral("MM_Ef_Zufall")));
+    EXPECT_EQ(actions.value(ownItems + 2), Window->Action(QStringLiteral("MM_Ef_Wiederholen")));
+    // The model's order of folders; no folder without WAV files, no file directly in "Effekte".
+    QStringList modelOrder;
+    for (const audio::TEffektMenu& m : Core->Effekte().Menus())
+        modelOrder << QString::fromStdString(m.Caption);
+    EXPECT_EQ(order, modelOrder);
+    for (QStringList& items : shown)
+        items.sort();
+    const QMap<QString, QStringList> expected{{QStringLiteral("Jingles"), {"Kurz", "Lang"}},
+                                              {QStringLiteral("Geräusche"), {"Gong"}},
+                                              {QStringLiteral("Tief"), {"Unteröffnung"}}};
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(Core->Effekte().Count(), 4);
+}
+
+TEST_F(EffectsWindow, RandomAndRepeatPlayOnTheMainDeviceAtThePlaylistVolume)
+{
+    Open({"Effekte/Jingles/Kurz.wav"});
+    EXPECT_TRUE(Enabled("MM_Ef_Zufall"));
+    EXPECT_FALSE(Enabled("MM_Ef_Wiederholen")); // nothing played yet
+    // The playlist goes to the second output at 40: the effects player follows before anything plays.
+    emit Window->DeviceChosen(1, 1);
+    Window->SetVolume(1, 40);
+    const uint32_t main = Core->PlayList().MainDevice();
+    ASSERT_NE(main, Core->SoundcardsP().GetDevice(0).Device);
+    EXPECT_EQ(Effects().MainDevice(), main);
+    EXPECT_NEAR(Effects().MainVolume(), 40.0, 1e-4);
+    EXPECT_FALSE(Effects().Slidemodus());
+    EXPECT_EQ(Effects().SlideDelay(), 0);
+    EXPECT_EQ(Effects().NearDelay(), 0);
+
+    Window->Action(QStringLiteral("MM_Ef_Zufall"))->trigger(); // one effect: always the first
+    EXPECT_EQ(Core->Effekte().LastIndex(), 0);
+    EXPECT_EQ(Effects().MainPlayerStatus(), audio::psPlay);
+    EXPECT_EQ(Effects().MainFilename(), Core->Effekte().GetItem(0));
+    EXPECT_EQ(Effects().MainDevice(), main);
+    EXPECT_TRUE(Enabled("MM_Ef_Wiederholen"));
+
+    // The stop commands stop the effect as well.
+    Window->Action(QStringLiteral("MM_S_AllesStoppen"))->trigger();
+    EXPECT_NE(Effects().MainPlayerStatus(), audio::psPlay);
+    Window->SetVolume(1, 70);
+    ASSERT_TRUE(Enabled("MM_Ef_Wiederholen"));
+    Window->Action(QStringLiteral("MM_Ef_Wiederholen"))->trigger();
+    EXPECT_EQ(Effects().MainPlayerStatus(), audio::psPlay);
+    EXPECT_NEAR(Effects().MainVolume(), 70.0, 1e-4);
+}
+
+TEST_F(EffectsWindow, NoEffectsLeaveRandomAndRepeatDisabled)
+{
+    Open({"Effekte/direkt.wav", "Effekte/Jingles/liesmich.txt"});
+    EXPECT_EQ(Core->Effekte().Count(), 0);
+    EXPECT_FALSE(Enabled("MM_Ef_Zufall"));
+    EXPECT_FALSE(Enabled("MM_Ef_Wiederholen"));
+    EXPECT_TRUE(Window->Menus().MM_Effekte->actions().value(0)->isSeparator());
+}
+
+TEST_F(EffectsWindow, ChangesAreSpokenOnceWhateverHasTheFocus)
+{
+    Open({});
+    const QString song = Folder.filePath(QStringLiteral("Lied.wav"));
+    ASSERT_TRUE(MakeWav(song, QStringLiteral("sine=frequency=440:duration=5")));
+    Core->PlayList().Add(song);
+    Core->NotifyChanged();
+    Window->Action(QStringLiteral("MM_F_Playlist"))->trigger(); // the focus leaves the title line
+    QTest::qWait(300);
+    Said.clear();
+
+    Window->Action(QStringLiteral("MM_S_PlayPause"))->trigger();
+    ASSERT_TRUE(WaitUntil([this] { return !Said.isEmpty(); }, 3000));
+    ASSERT_EQ(Said.size(), 1);
+    EXPECT_TRUE(Said[0].endsWith(QStringLiteral(" - Spielt ab)"))) << Said[0].toStdString();
+    EXPECT_FALSE(Said[0].startsWith(u'!')); // never interrupting
+    // Refreshes of the same state say nothing.
+    Core->NotifyChanged();
+    QTest::qWait(300);
+    EXPECT_EQ(Said.size(), 1);
+
+    struct TCase
+    {
+        const char* Command;
+        QString Text;
+    };
+    const int volume = Window->Volume(1);
+    const TCase cases[] = {
+        {"MM_S_Lauter", QStringLiteral("Playlist %1 %").arg(volume + 2)},
+        {"MM_S_Leiser", QStringLiteral("Playlist %1 %").arg(volume)},
+        {"MM_E_HeadsetLauter", QStringLiteral("Headset %1 %").arg(Window->Volume(2) + 2)},
+        {"MM_Mik_Echo", QStringLiteral("Echo an")},
+        {"MM_Mik_Echo", QStringLiteral("Echo aus")},
+        {"MM_Mik_Hall", QStringLiteral("Hall an")},
+    };
+    for (const TCase& c : cases) {
+        Said.clear();
+        Window->ApplyMenuStates();
+        Window->Action(QString::fromLatin1(c.Command))->trigger();
+        EXPECT_EQ(Said, QStringList{c.Text}) << c.Command;
+    }
+
+    // "Ansagen" off: silence, and the check mark follows.
+    Window->Action(QStringLiteral("MM_E_Ansagen"))->trigger();
+    Window->ApplyMenuStates();
+    EXPECT_FALSE(Window->Action(QStringLiteral("MM_E_Ansagen"))->isChecked());
+    EXPECT_FALSE(Core->Ansagen().Enabled());
+    Said.clear();
+    Window->Action(QStringLiteral("MM_S_Lauter"))->trigger();
+    Window->Action(QStringLiteral("MM_S_PlayPause"))->trigger();
+    QTest::qWait(300);
+    EXPECT_TRUE(Said.isEmpty()) << Said.join('|').toStdString();
+}
+
+TEST_F(EffectsWindow, LastEffectAndAnsagenAreKeptInTheSettingsFile)
+{
+    Open({"Effekte/Jingles/Kurz.wav", "Effekte/Jingles/Lang.wav"});
+    struct TCase
+    {
+        const char* Ini;
+        int LastIndex; // after loading
+        bool Ansagen;
+    };
+    const TCase cases[] = {
+        {"[MainForm]\r\nEffekteLastIndex=1\r\nAnsagen=0\r\n", 1, false},
+        {"[MainForm]\r\nEffekteLastIndex=2\r\n", -1, true}, // beyond the last effect
+        {"[MainForm]\r\nEffekteLastIndex=-5\r\n", -1, true},
+    };
+    for (const TCase& c : cases) {
+        settings::TSettingsEnvironment env;
+        env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
+        ASSERT_TRUE(MakeFile(env.SettingsFolder + QStringLiteral("Sonavo.ini"), c.Ini));
+        Window->LoadIni(env);
+        EXPECT_EQ(Core->Effekte().LastIndex(), c.LastIndex) << c.Ini;
+        EXPECT_EQ(Core->Ansagen().Enabled(), c.Ansagen) << c.Ini;
+        EXPECT_EQ(Enabled("MM_Ef_Wiederholen"), c.LastIndex >= 0) << c.Ini;
+        Window->ApplyMenuStates();
+        EXPECT_EQ(Window->Action(QStringLiteral("MM_E_Ansagen"))->isChecked(), c.Ansagen) << c.Ini;
+    }
+    Core->Effekte().SetLastIndex(1);
+    Window->Action(QStringLiteral("MM_E_Ansagen"))->trigger();
+    ASSERT_TRUE(Window->SaveIni());
+    settings::TSettingsEnvironment env;
+    env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
+    settings::TSettingsFile stored(env);
+    stored.LoadIni(true, [](const QString&) { return std::optional<int>(0); });
+    EXPECT_EQ(stored.Values.EffekteLastIndex, 1);
+    EXPECT_FALSE(stored.Values.Ansagen);
+}
