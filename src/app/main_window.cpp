@@ -8,8 +8,8 @@
 #include "commands/playback_commands.h"
 #include "commands/playlist_edit_commands.h"
 #include "commands/playlist_file_commands.h"
-#include "commands/search_commands.h"
 #include "commands/random_copy_commands.h"
+#include "commands/search_commands.h"
 #include "commands/settings_commands.h"
 #include "dialogs/hintergrund.h"
 #include "keyboard_model.h"
@@ -19,6 +19,7 @@
 #include "mpris/mpris_service.h"
 #include "platform/program_instance.h"
 #include "program_core.h"
+#include "quiet_text.h"
 #include "splash_screen.h"
 #include "updater/updater_launch.h"
 
@@ -603,9 +604,9 @@ void TForm1_SNV::PlayingLblTitelAnzeigen()
         };
         // The running position only shows and is read on demand: Orca would otherwise read every
         // second of it after Tab or Enter. A new title or state is said by the announcements.
-        if (announced != FTitelAngesagt) {
+        if (announced != FTitelShown) {
             setText();
-            FTitelAngesagt = announced;
+            FTitelShown = announced;
         } else {
             ChangeTextQuietly(Lbl_Titel, setText);
         }

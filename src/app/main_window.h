@@ -276,6 +276,7 @@ private:
 
     QString FProgramFolder;
     QString FPlaylistFilename;
+    QString FTitelShown;              // the title line without its position, as last shown
     bool FScreenReaderEchoes = false; // the last key makes Orca read a changed line itself
     TWindowSources FSources;
     TCloseActions FCloseActions;

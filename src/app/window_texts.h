@@ -80,7 +80,7 @@ inline const QString PlaylistAufnehmenFrage =
 inline const QString MediathekAufraeumen = QStringLiteral("Mediathek aufräumen...");
 inline const QString AktualisiereMediathek = QStringLiteral("Aktualisiere Mediathek...");
 inline const QString FuegePlaylistHinzu = QStringLiteral("Füge Playlist hinzu...");
-inline const QString AlleAudiodateienVorhanden =
+inline const QString AlleAudiodateienInMediathekVorhanden =
     QStringLiteral("Alle Audiodateien aus der Mediathek sind vorhanden!");
 inline const QString MediathekBereitsAktuell = QStringLiteral("Die Mediathek ist bereits aktuell!");
 inline const QString SchonAlleInMediathek =
@@ -107,7 +107,7 @@ inline const QString PlaylistBereitsAktuell = QStringLiteral("Die Playlist ist b
 inline const QString PlaylistAufraeumenFrage =
     QStringLiteral("Sollen alle nicht vorhandenen Audiodateien aus der Playlist entfernt werden?");
 inline const QString PlaylistAufraeumen = QStringLiteral("Playlist aufräumen...");
-inline const QString AlleAudiodateienVorhanden =
+inline const QString AlleAudiodateienInPlaylistVorhanden =
     QStringLiteral("Alle Audiodateien aus der Playlist sind vorhanden!");
 inline const QString KeineRadiosender = QStringLiteral("(Keine)");
 QString KeineAudiodateienImOrdner(const QString& folder);

@@ -115,7 +115,7 @@ bool TLibraryJobCommands::OnJobMessage(int message, int code, const QVariant& pa
         FWindow.SetAuswahlStatus(QString());
         const int removed = param.toInt();
         FWindow.Message(QMessageBox::Information, removed > 0 ? texts::EntfernteAudiodateien(removed)
-                                                              : texts::AlleAudiodateienVorhanden);
+                                                              : texts::AlleAudiodateienInMediathekVorhanden);
         return true;
     }
     case 13: {

@@ -272,7 +272,7 @@ void TPlaylistEditCommands::Aufraeumen(bool ask)
         if (removed < row) --row;
     AfterChange(pl.Count() > 0 ? std::clamp(row, 0, pl.Count() - 1) : -1);
     FWindow.Message(QMessageBox::Information, r.Removed() > 0 ? texts::EntfernteAudiodateien(r.Removed())
-                                                              : texts::AlleAudiodateienVorhanden);
+                                                              : texts::AlleAudiodateienInPlaylistVorhanden);
 }
 
 // ---- library messages ----

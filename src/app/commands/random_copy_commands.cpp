@@ -7,8 +7,8 @@
 #include "menus/main_menus.h"
 #include "program_core.h"
 
-#include "playlist.h"
-#include "playlist_copy.h"
+#include "playlist/playlist.h"
+#include "playlist/playlist_copy.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
