@@ -223,6 +223,8 @@ TEST_F(HelpMenu, ItemsFollowTheFilesInTheProgramFolder)
     QFile updater(Folder.filePath(QStringLiteral("Renovo")));
     ASSERT_TRUE(updater.open(QIODevice::WriteOnly));
     updater.close();
+    // An updater is a program: only an executable file counts.
+    ASSERT_TRUE(updater.setPermissions(updater.permissions() | QFileDevice::ExeOwner));
     emit Window->Menus().MM_Hilfe->aboutToShow();
     EXPECT_TRUE(Action("MM_H_Aktualisierung")->isVisible());
 }

@@ -63,7 +63,9 @@ def main(program, cli):
         with orca_spoken.running([program]):
             orca_spoken.focus_window(caption)
             spoken.wait_for(caption, timeout=20)
-            # The library is loaded and its list has the focus.
+            # The library is loaded; Ctrl+3 puts the focus in its list.
+            spoken.wait_for("Titel", timeout=20)
+            key("ctrl+3")
             spoken.wait_for("Mediathek", timeout=20)
             spoken.wait_for("Interpret 1 | Anfang", timeout=20)
             for name, actions, phrases in STEPS:

@@ -86,7 +86,9 @@ def main(program, cli):
         with orca_spoken.running([program]):
             orca_spoken.focus_window(caption)
             spoken.wait_for(caption, timeout=20)
-            spoken.wait_for("Mediathek")  # with a library the focus starts in its list
+            spoken.wait_for("Titel")  # the focus starts on the title line
+            subprocess.run(["xdotool", "key", "ctrl+3"], check=True, timeout=10)
+            spoken.wait_for("Mediathek")
             print("ok   start-up:", spoken.lines())
             for keys, phrases in RANDOM_STEPS + COPY_STEPS:
                 time.sleep(0.5)
