@@ -20,6 +20,7 @@
 #include "platform/program_instance.h"
 #include "program_core.h"
 #include "quiet_text.h"
+#include "speech/srd_manager.h"
 #include "splash_screen.h"
 #include "updater/updater_launch.h"
 
@@ -217,6 +218,10 @@ void TForm1_SNV::ConnectCore()
     FLibrary->Jobs = FLibraryJobs;
     FSearch = new TSearchCommands(core, *FMenus, *this, this);
     FSearch->SaveSettings = [this] { return SaveIni(); };
+    // The dialogs' field names go to the screen reader as the fields are entered.
+    connect(FSearch, &TSearchCommands::Speak, this,
+            [&core](const QString& name) { core.SrdManager().Output(name, false); });
+    FPlaylistEdit->OnSpeak = [&core](const QString& name) { core.SrdManager().Output(name, false); };
     FRandomCopy = new TRandomCopyCommands(
         core, *FMenus, *this, [this] { return SaveIni(); }, this);
     connect(this, &TForm1_SNV::VolumeChanged, FPlayback, &TPlaybackCommands::OnVolumeChanged);

@@ -13,6 +13,7 @@
 #include "library/searchtool.h"
 #include "playlist/playlist.h"
 #include "settings/settings_file.h"
+#include "speech/ansagen.h"
 
 #include <QAction>
 #include <QDBusConnection>
@@ -301,9 +302,11 @@ void TLibraryCommands::OnSearchToolMessage(int message, int id, const QString& t
     case library::WM_SEARCHTOOL_END:
         TimerSuche.stop();
         if (!bib.ST_Ordnerlist.isEmpty()) bib.ST_Ordnerlist.removeFirst();
-        if (bib.ST_Ordnerlist.isEmpty())
+        if (bib.ST_Ordnerlist.isEmpty()) {
+            // Said whatever has the focus: a long search should not end in silence.
+            FCore.Ansagen().Ansage(speech::SucheBeendetAnsage(bib.UpdateListCount()));
             bib.NewFilesUpdate(false);
-        else
+        } else
             StartNextFolderSearch();
         break;
     default:

@@ -3,9 +3,13 @@
 #include "commands/window_context.h"
 #include "dialogs/playlist_copy_dlg.h"
 #include "dialogs/random_dlg.h"
+
 #include "list_selector.h"
 #include "menus/main_menus.h"
 #include "program_core.h"
+#include "speech/field_names.h"
+#include <QComboBox>
+#include <QLineEdit>
 
 #include "playlist/playlist.h"
 #include "playlist/playlist_copy.h"
@@ -51,6 +55,13 @@ void TRandomCopyCommands::ZufallsPlaylist()
     {
         // Gone before the playlist takes the focus, so that the box gives it back there.
         TRandomDlg dlg(FWindow.DialogParent());
+        // Each field says its name when entered, also when Orca alone would leave it silent.
+        for (const auto& [field, name] : {std::pair<QObject*, const char*>{dlg.SeAnzahl, "Anzahl"},
+                                          {dlg.SeMinDauer, "Min. Dauer"},
+                                          {dlg.SeMaxDauer, "Max. Dauer"},
+                                          {dlg.SeVonJahr, "Von Jahr"},
+                                          {dlg.SeBisJahr, "Bis Jahr"}})
+            speech::SpeakNameOnFocus(field, QString::fromUtf8(name), FCore.SrdManager());
         dlg.SchriftartZuweisen(FWindow.ProgramFont());
         dlg.SetRandomSettings(v.RandomSettings);
         if (dlg.exec() != QDialog::Accepted || FWindow.Closing()) {
@@ -89,6 +100,8 @@ void TRandomCopyCommands::PlaylistKopieren()
     FWindow.RememberFocus();
     {
         TPlaylistCopyDlg dlg(FWindow.DialogParent(), &FCore.PlayList(), FCopyEx.get());
+        speech::SpeakNameOnFocus(dlg.LeOrdner, QStringLiteral("Zielordner"), FCore.SrdManager());
+        speech::SpeakNameOnFocus(dlg.CBoxRename, QStringLiteral("Dateiname umbenennen"), FCore.SrdManager());
         dlg.SchriftartZuweisen(FWindow.ProgramFont());
         dlg.Box = [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
             return FWindow.Message(icon, text, buttons);
