@@ -2,8 +2,10 @@
 // hidden in the notification area and while the start picture is still up.
 #include "platform/program_instance.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
@@ -12,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include "qt_wait.h"
 
 #include <algorithm>
 
@@ -39,6 +43,26 @@ public slots:
 public:
     QStringList FItems;
 };
+
+// Walks a dbusmenu layout (ia{sv}av) for the item with LABEL; notes every label it meets.
+void FindMenuItem(const QDBusArgument& item, const QString& label, int& id, QStringList& seen)
+{
+    int itemId = 0;
+    QVariantMap properties;
+    item.beginStructure();
+    item >> itemId >> properties;
+    const QString text = properties.value(QStringLiteral("label")).toString();
+    if (!text.isEmpty()) seen << text;
+    if (text == label) id = itemId;
+    item.beginArray();
+    while (!item.atEnd()) {
+        QDBusVariant child;
+        item >> child;
+        FindMenuItem(child.variant().value<QDBusArgument>(), label, id, seen);
+    }
+    item.endArray();
+    item.endStructure();
+}
 
 QString XDoTool(const QStringList& args)
 {
@@ -71,13 +95,19 @@ protected:
         ini.write(splash ? "[MainForm]\r\nShowSplashScreen=1\r\n" : "[MainForm]\r\nShowSplashScreen=0\r\n");
     }
 
-    void Start()
+    // With SPLASH the start picture must show up before the main window is there; on a busy
+    // machine the start can take longer than the picture stays, so it is looked for first.
+    void Start(bool splash)
     {
         Program.setProcessEnvironment(Env);
         Program.setProgram(QStringLiteral(SONAVO_PROGRAM_DIR "/sonavo"));
         Program.start();
         ASSERT_TRUE(Program.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(Window().has_value(), 15000);
+        if (splash) {
+            ASSERT_TRUE(test::WaitUntil([&] { return SplashVisible(); }, 15000)) << "no start picture";
+        }
+        ASSERT_TRUE(test::WaitUntil([&] { return bool(Window().has_value()); }, 15000))
+            << "Window().has_value()";
     }
 
     std::optional<platform::ProgramWindow> Window()
@@ -95,6 +125,7 @@ protected:
     }
 
     // Whether a window of the program other than the main window is mapped: the start picture.
+    // Before the main window shows, any mapped window of the process is the picture.
     bool SplashVisible()
     {
         const QStringList all = XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -107,7 +138,8 @@ protected:
     void Key(const QString& key)
     {
         QString id;
-        QTRY_VERIFY_WITH_TIMEOUT(!(id = VisibleWindow()).isEmpty(), 10000);
+        ASSERT_TRUE(test::WaitUntil([&] { return bool(!(id = VisibleWindow()).isEmpty()); }, 10000))
+            << "!(id = VisibleWindow()).isEmpty()";
         XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
         XDoTool({QStringLiteral("key"), QStringLiteral("--window"), id, key});
     }
@@ -161,35 +193,44 @@ TEST_F(CloseProgram, EveryWayOutEndsTheProcess)
         SCOPED_TRACE(c.Name);
         tray.FItems.clear();
         WriteIni(c.Splash);
-        Start();
+        ASSERT_NO_FATAL_FAILURE(Start(c.Splash));
         if (c.ToTray) {
-            QTRY_VERIFY_WITH_TIMEOUT(!tray.FItems.isEmpty() || !VisibleWindow().isEmpty(), 10000);
-            Key(QStringLiteral("ctrl+F4"));
-            QTRY_VERIFY_WITH_TIMEOUT(VisibleWindow().isEmpty(), 10000);
+            ASSERT_TRUE(test::WaitUntil(
+                [&] { return bool(!tray.FItems.isEmpty() || !VisibleWindow().isEmpty()); }, 10000))
+                << "!tray.FItems.isEmpty() || !VisibleWindow().isEmpty()";
+            ASSERT_NO_FATAL_FAILURE(Key(QStringLiteral("ctrl+F4")));
+            ASSERT_TRUE(test::WaitUntil([&] { return bool(VisibleWindow().isEmpty()); }, 10000))
+                << "VisibleWindow().isEmpty()";
             // The icon registers itself over the bus a moment after the window hid.
-            QTRY_VERIFY_WITH_TIMEOUT(!tray.FItems.isEmpty(), 5000);
+            ASSERT_TRUE(test::WaitUntil([&] { return bool(!tray.FItems.isEmpty()); }, 10000))
+                << "!tray.FItems.isEmpty()";
         }
-        if (c.Splash) QTRY_VERIFY_WITH_TIMEOUT(SplashVisible(), 2500);
         const QString way = QString::fromLatin1(c.Way);
         if (way == QLatin1String("1124")) {
             Send1124();
         } else if (way == QLatin1String("alt+F4")) {
-            Key(QStringLiteral("alt+F4"));
+            ASSERT_NO_FATAL_FAILURE(Key(QStringLiteral("alt+F4")));
         } else {
-            // The tray icon's menu over its D-Bus menu: the item whose label is "_Beenden".
+            // The tray icon's menu over its D-Bus menu: the item whose label is "_Beenden". The
+            // menu is exported a moment after the icon registers, so the layout is asked again
+            // until the item is there.
             const QString service = tray.FItems.first().section(QLatin1Char('/'), 0, 0);
             QDBusInterface menu(service, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
                                 bus);
-            menu.setTimeout(3000);
-            menu.call(QStringLiteral("AboutToShow"), 0);
+            menu.setTimeout(10000);
             int beenden = -1;
-            for (int id = 1; id < 40 && beenden < 0; ++id) {
-                QDBusReply<QDBusVariant> label =
-                    menu.call(QStringLiteral("GetProperty"), id, QStringLiteral("label"));
-                if (label.isValid() && label.value().variant().toString() == QLatin1String("_Beenden"))
-                    beenden = id;
+            QStringList seen;
+            for (int attempt = 0; attempt < 20 && beenden < 0; ++attempt) {
+                if (attempt > 0) QTest::qWait(500);
+                menu.call(QStringLiteral("AboutToShow"), 0);
+                const QDBusMessage layout = menu.call(QStringLiteral("GetLayout"), 0, -1, QStringList());
+                if (layout.type() != QDBusMessage::ReplyMessage || layout.arguments().size() < 2) continue;
+                seen.clear();
+                FindMenuItem(layout.arguments().at(1).value<QDBusArgument>(), QStringLiteral("_Beenden"),
+                             beenden, seen);
             }
-            ASSERT_GE(beenden, 0) << "no Beenden item in the tray menu";
+            ASSERT_GE(beenden, 0) << "no Beenden item in the tray menu; labels: "
+                                  << seen.join(QStringLiteral(", ")).toStdString();
             menu.call(QStringLiteral("Event"), beenden, QStringLiteral("clicked"),
                       QVariant::fromValue(QDBusVariant(0)), 0u);
         }

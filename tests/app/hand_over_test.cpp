@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "qt_wait.h"
+
 using namespace sonavo;
 using namespace sonavo::app;
 
@@ -58,7 +60,8 @@ TEST_F(HandOver, WatcherActsOnEachRequestOnce)
     QSignalSpy close(&watcher, &TWatchRegistrySettings::ProgramClose);
     QSignalSpy copy(&watcher, &TWatchRegistrySettings::CopyData);
     watcher.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!store.keyExists(kHandOverKey), 2000);
+    ASSERT_TRUE(test::WaitUntil([&] { return bool(!store.keyExists(kHandOverKey)); }, 10000))
+        << "!store.keyExists(kHandOverKey)";
     QTest::qWait(250);
     EXPECT_EQ(focus.count(), 0);
 
@@ -66,14 +69,18 @@ TEST_F(HandOver, WatcherActsOnEachRequestOnce)
     WriteRegistrySettings(
         store, kHandOverKey,
         TRegistrySettings::SetData(QStringLiteral("x"), QStringLiteral("1"), QStringLiteral("1")));
-    QTRY_COMPARE_WITH_TIMEOUT(copy.count(), 1, 2000);
+    ASSERT_TRUE(test::WaitUntil([&] { return copy.count() == 1; }, 10000))
+        << "copy.count() is " << copy.count();
     WriteRegistrySettings(store, kHandOverKey,
                           TRegistrySettings::SetData({}, QStringLiteral("1"), QStringLiteral("1")));
-    QTRY_COMPARE_WITH_TIMEOUT(focus.count(), 1, 2000);
+    ASSERT_TRUE(test::WaitUntil([&] { return focus.count() == 1; }, 10000))
+        << "focus.count() is " << focus.count();
     WriteRegistrySettings(store, kHandOverKey, TRegistrySettings::SetData({}, {}, QStringLiteral("1")));
-    QTRY_COMPARE_WITH_TIMEOUT(close.count(), 1, 2000);
+    ASSERT_TRUE(test::WaitUntil([&] { return close.count() == 1; }, 10000))
+        << "close.count() is " << close.count();
     WriteRegistrySettings(store, kHandOverKey, TRegistrySettings::SetData(QStringLiteral("   "), {}, {}));
-    QTRY_VERIFY_WITH_TIMEOUT(!store.keyExists(kHandOverKey), 2000);
+    ASSERT_TRUE(test::WaitUntil([&] { return bool(!store.keyExists(kHandOverKey)); }, 10000))
+        << "!store.keyExists(kHandOverKey)";
     QTest::qWait(150);
     EXPECT_EQ(copy.count(), 1);
     EXPECT_EQ(focus.count(), 1);

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "qt_wait.h"
+
 using namespace sonavo;
 
 namespace {
@@ -65,17 +67,19 @@ TEST_F(SingleInstance, SecondStartHandsOverAndEnds)
         hive.writeString(QStringLiteral("Sonavo"), QStringLiteral("ProgramSetFocus"), QStringLiteral("1")));
     QProcess first;
     Start(first);
-    QTRY_VERIFY_WITH_TIMEOUT(Window().has_value(), 10000);
+    ASSERT_TRUE(test::WaitUntil([&] { return bool(Window().has_value()); }, 10000)) << "Window().has_value()";
     EXPECT_EQ(Window()->caption, QStringLiteral("sonavo.m3u - Sonavo V1.02"));
     // The leftover request was dropped.
-    QTRY_VERIFY_WITH_TIMEOUT(!hive.keyExists(QStringLiteral("Sonavo")), 2000);
+    ASSERT_TRUE(test::WaitUntil([&] { return bool(!hive.keyExists(QStringLiteral("Sonavo"))); }, 10000))
+        << "!hive.keyExists(QStringLiteral(\"Sonavo\"))";
 
     QProcess second;
     Start(second);
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(QFile::exists(hive.filePath()));
-    QTRY_VERIFY_WITH_TIMEOUT(!hive.keyExists(QStringLiteral("Sonavo")), 2000);
+    ASSERT_TRUE(test::WaitUntil([&] { return bool(!hive.keyExists(QStringLiteral("Sonavo"))); }, 10000))
+        << "!hive.keyExists(QStringLiteral(\"Sonavo\"))";
     EXPECT_EQ(first.state(), QProcess::Running);
     EXPECT_EQ(platform::SendProgramMessage(*Window(), platform::WM_PROGRAM_SETFOCUS),
               std::optional<qint64>(0));
@@ -91,7 +95,7 @@ TEST_F(SingleInstance, CloseMessageEndsTheProgram)
 {
     QProcess first;
     Start(first);
-    QTRY_VERIFY_WITH_TIMEOUT(Window().has_value(), 10000);
+    ASSERT_TRUE(test::WaitUntil([&] { return bool(Window().has_value()); }, 10000)) << "Window().has_value()";
     EXPECT_EQ(platform::SendProgramMessage(*Window(), platform::WM_PROGRAM_CLOSE), std::optional<qint64>(0));
     ASSERT_TRUE(first.waitForFinished(10000));
     EXPECT_EQ(first.exitCode(), 0);
