@@ -81,14 +81,14 @@ QString TitleLineText(const TTitleLineInput& in)
     const QString c = GroupedNumber(in.Count);
     if (in.Entry.IsRadio) return QStringLiteral("%1 | (%2/%3%4)").arg(n, p, c, s);
     QString e;
-    if (in.Status == plsPlay || in.Status == plsPause)
+    if (in.ShowsPosition && (in.Status == plsPlay || in.Status == plsPause))
         e = DurationText(qint64(std::llround(std::max(0.0, in.PositionSeconds)))) + QLatin1Char('/');
     return QStringLiteral("%1 | (%2%3 - %4/%5%6)").arg(n, e, DurationText(in.Entry.LengthSeconds), p, c, s);
 }
 
 TTitleLineInput TitleLineWithoutPosition(TTitleLineInput in)
 {
-    in.PositionSeconds = 0;
+    in.ShowsPosition = false;
     return in;
 }
 

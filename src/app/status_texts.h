@@ -46,12 +46,14 @@ struct TTitleLineInput
     bool HasEntry = false; // Entry is valid (CurrentIndex within the list)
     TTitleEntry Entry;
     double PositionSeconds = 0; // playing position of the current entry
+    bool ShowsPosition = true;  // false: the text leaves the position out
 };
 
 // Name part of the title line for one entry ("Artist | Title [Album] [1999]").
 QString TitleNameText(const TTitleEntry& entry);
 QString TitleLineText(const TTitleLineInput& input);
-// The same title line without the playing position: what changes when a title or its state does.
+// The same title line without the playing position: what changes when a title or its state does, and
+// what is announced (a position frozen in a spoken text would be wrong a second later).
 TTitleLineInput TitleLineWithoutPosition(TTitleLineInput input);
 // Title timer runs only while playing or in error; 700 ms in the tray, else 200 ms.
 bool TitleTimerRuns(int playlistStatus);

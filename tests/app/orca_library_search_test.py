@@ -30,6 +30,10 @@ def key(*keys):
 # what to do, phrases Orca must say after it (in any order)
 STEPS = [
     ("ctrl+f", [["key", "ctrl+f"]], ["Durchsuche Mediathek", "Begriffe"]),
+    # An empty field is named too, and so is the way back.
+    ("Tab to an empty field", [["key", "Tab"]], ["Interpret"]),
+    ("Tab to the next", [["key", "Tab"]], ["Titel"]),
+    ("back to the terms", [["key", "shift+Tab"], ["wait", "Interpret"], ["key", "shift+Tab"]], ["Begriffe"]),
     # From the first entry, which does not match, to the first that does.
     ("terms and Enter", [["type", "Lied"], ["key", "Return"]], ["Interpret 2 | Lied 2"]),
     ("F3", [["key", "F3"]], ["Interpret 3 | Lied 3"]),

@@ -8,6 +8,7 @@ line, the background dialog's list, and the way back to the title line.
 """
 
 import os
+import re
 import subprocess
 import sys
 import time
@@ -58,6 +59,14 @@ def make_title(path, artist, title):
                    check=True, timeout=60)
 
 
+def wait_for_pattern(spoken, pattern, timeout=8):
+    end = time.monotonic() + timeout
+    while not any(re.search(pattern, line) for line in spoken.lines()):
+        if time.monotonic() >= end:
+            raise AssertionError(f"Orca said nothing like {pattern!r}; it said {spoken.lines()!r}")
+        time.sleep(0.1)
+
+
 def alt_key(key):
     # With Orca running, an Alt chord goes as separate steps.
     subprocess.run(["xdotool", "keydown", "alt"], check=True, timeout=10)
@@ -82,14 +91,21 @@ PROGRAM_STEPS = [
     ("Return", PLAYING),
     ("silence", []),
     ("Return", PAUSED),
-    ("space", PLAYING),
+    # Space is announced: the title and its state, without a position that would soon be wrong.
+    ("space", ["Interpret 1 | Lied 1 | (1:00m - 1/3 - Spielt ab"]),
     # A skip passes through "stopped"; only the title it lands on is read.
-    ("ctrl+Right", ["Interpret 2 | Lied 2 | (0:", "m/1:00m - 2/3 - Spielt ab"]),
-    ("space", ["Interpret 2 | Lied 2 | (0:", "m/1:00m - 2/3 - Pausiert"]),
+    ("ctrl+Right", ["Interpret 2 | Lied 2 | (1:00m - 2/3 - Spielt ab"]),
+    ("space", ["Interpret 2 | Lied 2 | (1:00m - 2/3 - Pausiert"]),
     # The dialog, its list with its name, and the selected scheme.
     ("alt+e g", ["Schrifthintergrund wählen dialog", "Schrifthintergrund wählen", "List with 19 items", "Weiß"]),
     # Escape keeps the colour and goes back to the title line, which is read again.
     ("Escape", ["Titel read only text", "- Pausiert"]),
+    # In the playlist the screen reader is told what the title line would say, once, and the volume
+    # set by key, although neither control has the focus.
+    ("Tab", ["Playlist"]),
+    ("space", ["Interpret 2 | Lied 2 | (1:00m - 2/3 - Spielt ab"]),
+    ("ctrl+Right", ["once:Interpret 3 | Lied 3 | (1:00m - 3/3 - Spielt ab"]),
+    ("alt+Right", [r"re:^Playlist \d+ %$"]),
 ]
 
 
@@ -127,7 +143,9 @@ def program_steps(program):
                             raise AssertionError(f"Orca spoke by itself: {said}")
                         print("ok   5 s of silence while playing")
                         continue
-                    if keys.startswith("alt+"):
+                    if keys.startswith("alt+") and " " not in keys:
+                        alt_key(keys[4:])
+                    elif keys.startswith("alt+"):
                         first, *rest = keys[4:].split()
                         alt_key(first)
                         spoken.wait_for("Playlistausgabe", timeout=8)  # the menu's first item
@@ -136,7 +154,16 @@ def program_steps(program):
                     else:
                         subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
                     for phrase in phrases:
-                        spoken.wait_for(phrase, timeout=8)
+                        if phrase.startswith("re:"):
+                            wait_for_pattern(spoken, phrase[3:])
+                        elif phrase.startswith("once:"):
+                            spoken.wait_for(phrase[5:], timeout=8)
+                            time.sleep(1.5)
+                            times = sum(phrase[5:] in line for line in spoken.lines())
+                            if times != 1:
+                                raise AssertionError(f"Orca said {phrase[5:]!r} {times} times: {spoken.lines()!r}")
+                        else:
+                            spoken.wait_for(phrase, timeout=8)
                     noise = [line for line in spoken.lines() if "Gestoppt" in line]
                     if noise:
                         raise AssertionError(f"Orca read a passing state: {noise}")

@@ -88,6 +88,12 @@ TEST(StatusTexts, TitleLine)
     };
     for (const TCase& c : cases)
         EXPECT_EQ(TitleLineText(c.In), QString::fromUtf8(c.Expected));
+
+    // What is announced names the title and its state, never a position that is wrong a moment later.
+    EXPECT_EQ(TitleLineText(TitleLineWithoutPosition(Line(File("A", "B", "", ""), 0, 3, plsPause, 59.5))),
+              QStringLiteral("A | B | (3:45m - 1/3 - Pausiert)"));
+    EXPECT_EQ(TitleLineText(TitleLineWithoutPosition(Line(File("A", "B", "", ""), 0, 3, plsPlay, 14))),
+              QStringLiteral("A | B | (3:45m - 1/3 - Spielt ab)"));
 }
 
 TEST(StatusTexts, TitleTimer)

@@ -232,6 +232,9 @@ TEST_F(WindowModels, TitleLineFollowsTheGeneratedTitle)
     // The end of a title: the window's timer starts the next one on the main thread.
     ASSERT_TRUE(Trigger("MM_E_Slidemodus")); // off: the end, not the near-end, moves on
     ASSERT_TRUE(Trigger("MM_S_PlayPause"));
+    // Resuming goes on from the paused position, and the line says so at once.
+    EXPECT_EQ(Window->Lbl_Titel->text(),
+              QStringLiteral("Interpret 1 | Lied 1 | (0:02m/0:05m - 1/3 - Spielt ab)"));
     Render(3.2);
     ASSERT_TRUE(WaitUntil(
         [&] { return Playlist().PlayingIndex1() == 1 && Playlist().Status() == playlist::plsPlay; }));
