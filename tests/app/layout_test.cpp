@@ -1,5 +1,5 @@
-#include "dialogs/hintergrund.h"
 #include "dialog_check.h"
+#include "dialogs/hintergrund.h"
 #include "layout.h"
 #include "window_fixture.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // A main window over a filled state: five playlist entries, five library entries, everything playing,
 // so every command is enabled unless a test says otherwise.
-#include "list_selector.h"
 #include "keyboard_model.h"
+#include "list_selector.h"
 #include "main_window.h"
 #include "menus/main_menus.h"
 

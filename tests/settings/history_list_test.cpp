@@ -74,5 +74,4 @@ TEST(HistoryList, StoredEntriesLoadAndStaleKeysGo)
     EXPECT_EQ(ini.keys("HistoryPlaylist"), QStringList{"Other"});
 }
 
-
 } // namespace

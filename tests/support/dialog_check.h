@@ -18,8 +18,7 @@ inline QString SpokenName(QWidget* w)
     if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) return b->text();
     for (QLabel* label : w->window()->findChildren<QLabel*>())
         if (label->buddy() == w && !label->text().isEmpty()) return label->text();
-    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w))
-        return a->text(QAccessible::Name);
+    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w)) return a->text(QAccessible::Name);
     return {};
 }
 
@@ -48,8 +47,7 @@ inline QStringList DialogAccessibilityProblems(QWidget* dialog)
     }
     if (w != first) problems << QStringLiteral("the tab order does not come back to its start");
     for (QWidget* r : reachable)
-        if (!visited.contains(r))
-            problems << QStringLiteral("not reached by Tab: %1").arg(r->objectName());
+        if (!visited.contains(r)) problems << QStringLiteral("not reached by Tab: %1").arg(r->objectName());
     return problems;
 }
 

@@ -77,7 +77,7 @@ public:
     virtual int HintergrundNr() const = 0;
     virtual QColor TextColor() const = 0;       // the program font's colour
     virtual QColor BackgroundColor() const = 0; // of the background scheme
-    virtual int Volume(int path) const = 0; // 1 playlist, 2 headset track bar
+    virtual int Volume(int path) const = 0;     // 1 playlist, 2 headset track bar
     virtual void SetVolume(int path, int value) = 0;
     virtual bool MicrophoneChecked() const = 0;
     virtual void SetMicrophoneChecked(bool on) = 0;
