@@ -67,6 +67,14 @@ private:
     IJawsApi* FApi;
 };
 
+// GetProcAddress gives a generic function pointer; the detour through void (*)() says the cast to the
+// export's real type is meant.
+template <typename F>
+F ProcAddress(HMODULE module, const char* name)
+{
+    return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
 class TWindowsNvdaLibrary : public TNvdaLibrary
 {
 public:
@@ -75,13 +83,13 @@ public:
         using TextFn = unsigned long(__stdcall*)(const wchar_t*);
         using VoidFn = unsigned long(__stdcall*)();
         auto text = [](const QString& s) { return reinterpret_cast<const wchar_t*>(s.utf16()); };
-        if (auto f = reinterpret_cast<TextFn>(GetProcAddress(module, "nvdaController_speakText")))
+        if (auto f = ProcAddress<TextFn>(module, "nvdaController_speakText"))
             speakText = [f, text](const QString& s) { return int(f(text(s))); };
-        if (auto f = reinterpret_cast<TextFn>(GetProcAddress(module, "nvdaController_brailleMessage")))
+        if (auto f = ProcAddress<TextFn>(module, "nvdaController_brailleMessage"))
             brailleMessage = [f, text](const QString& s) { return int(f(text(s))); };
-        if (auto f = reinterpret_cast<VoidFn>(GetProcAddress(module, "nvdaController_cancelSpeech")))
+        if (auto f = ProcAddress<VoidFn>(module, "nvdaController_cancelSpeech"))
             cancelSpeech = [f] { return int(f()); };
-        if (auto f = reinterpret_cast<VoidFn>(GetProcAddress(module, "nvdaController_testIfRunning")))
+        if (auto f = ProcAddress<VoidFn>(module, "nvdaController_testIfRunning"))
             testIfRunning = [f] { return int(f()); };
     }
     ~TWindowsNvdaLibrary() override { FreeLibrary(FModule); }
