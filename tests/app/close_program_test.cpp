@@ -124,9 +124,10 @@ protected:
             .section(QLatin1Char('\n'), 0, 0);
     }
 
-    // Whether a window of the program other than the main window is mapped: the start picture.
-    // Before the main window shows, any mapped window of the process is the picture.
-    bool SplashVisible()
+    // Whether a window of the program other than the main window is mapped: the start picture, or
+    // an open menu. Before the main window shows, any mapped window of the process is the picture.
+    bool SplashVisible() { return OtherWindowVisible(); }
+    bool OtherWindowVisible()
     {
         const QStringList all = XDoTool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                                          QStringLiteral("--pid"), QString::number(Program.processId())})
@@ -167,7 +168,7 @@ struct TCloseCase
     const char* Name;
     bool Splash;
     bool ToTray;
-    const char* Way; // "1124", "alt+F4", "tray-Beenden", "registry"
+    const char* Way; // "1124", "alt+F4", "menu", "tray-Beenden"
 };
 
 } // namespace
@@ -183,6 +184,7 @@ TEST_F(CloseProgram, EveryWayOutEndsTheProcess)
 
     const TCloseCase cases[] = {
         {"Alt+F4 on the shown window", false, false, "alt+F4"},
+        {"the menu's Beenden", false, false, "menu"},
         {"1124 on the shown window", false, false, "1124"},
         {"1124 while hidden in the notification area", false, true, "1124"},
         {"the tray menu's Beenden", false, true, "tray-Beenden"},
@@ -208,6 +210,11 @@ TEST_F(CloseProgram, EveryWayOutEndsTheProcess)
         const QString way = QString::fromLatin1(c.Way);
         if (way == QLatin1String("1124")) {
             Send1124();
+        } else if (way == QLatin1String("menu")) {
+            // Alt+M opens "Mediathek"; its "&Beenden" is reached with B in the open menu.
+            ASSERT_NO_FATAL_FAILURE(Key(QStringLiteral("alt+m")));
+            ASSERT_TRUE(test::WaitUntil([&] { return OtherWindowVisible(); }, 10000)) << "no menu opened";
+            XDoTool({QStringLiteral("key"), QStringLiteral("b")});
         } else if (way == QLatin1String("alt+F4")) {
             ASSERT_NO_FATAL_FAILURE(Key(QStringLiteral("alt+F4")));
         } else {
