@@ -9,11 +9,6 @@
 #include <memory>
 #include <unordered_set>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <time.h>
-#endif
-
 namespace sonavo::library {
 
 namespace {
@@ -62,47 +57,6 @@ private:
     QString FLastFolder;
     bool FLastReady = false;
 };
-
-#ifdef Q_OS_UNIX
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + qint64(doe) - 719468;
-}
-#endif
-
-// The file age of a file as GetAudioData notes it (local time, milliseconds), or false when the path
-// is no file whose time can be read. One stat and one local-time conversion: the refresh asks this
-// for every entry.
-bool fileAgeOf(const QString& path, double& age)
-{
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    struct tm local;
-    const time_t seconds = st.st_mtim.tv_sec;
-    if (!localtime_r(&seconds, &local)) return false;
-    static const qint64 epoch = daysFromCivil(1899, 12, 30);
-    const qint64 days =
-        daysFromCivil(qint64(local.tm_year) + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) -
-        epoch;
-    const int ms =
-        (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + int(st.st_mtim.tv_nsec / 1000000);
-    age = static_cast<double>(days) + ms / 86400000.0;
-    return true;
-#else
-    const QFileInfo info(path);
-    const QDateTime modified = info.isFile() ? info.lastModified() : QDateTime();
-    if (!modified.isValid()) return false;
-    age = DateTimeToFileAge(modified);
-    return true;
-#endif
-}
 
 // Whether the tag reader could not open the file at all (it vanished or became unreadable).
 bool unreadable(TMyAudioError e)
@@ -178,7 +132,7 @@ void TMedienBib::AktualisierenThreadBody(const QString& aIndexPfad)
             continue;
         }
         double age = 0;
-        if (!fileAgeOf(item.Pfad, age)) {
+        if (!FileAgeOfFile(item.Pfad, age)) {
             ++notFound;
             continue;
         }
@@ -238,7 +192,7 @@ void TMedienBib::AufraeumenThreadBody(const QString& aIndexPfad)
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (FAborted.load()) break;
         double age = 0;
-        if (!it->Ready || !fileAgeOf(it->Pfad, age)) missing.insert(it->Entry);
+        if (!it->Ready || !FileAgeOfFile(it->Pfad, age)) missing.insert(it->Entry);
     }
     std::vector<TAudioFile*> removed;
     int position = -1;
