@@ -6,7 +6,9 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 #include <unordered_set>
 
 namespace sonavo::library {
@@ -123,20 +125,43 @@ void TMedienBib::AktualisierenThreadBody(const QString& aIndexPfad)
         for (const TAudioFile* f : Mp3ListePfadSort)
             items.push_back({f->Pfad(), f->FileAge(), f->AudioType(), volumes.Ready(*f)});
     }
+    // The file checks run on a few threads: each is a system call that mostly waits.
+    enum : quint8
+    {
+        kUnchecked,
+        kSame,
+        kChanged,
+        kMissing
+    };
+    std::vector<quint8> state(items.size(), kUnchecked);
+    auto check = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && !FAborted.load(); ++i) {
+            double age = 0;
+            if (!items[i].Ready || !FileAgeOfFile(items[i].Pfad, age))
+                state[i] = kMissing;
+            else
+                state[i] = age == items[i].FileAge ? kSame : kChanged;
+        }
+    };
+    {
+        const size_t n = std::clamp<size_t>(items.size() / 4096, 1, 4);
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < n; ++t)
+            helpers.emplace_back(check, items.size() * t / n, items.size() * (t + 1) / n);
+        check(0, items.size() / n);
+        for (std::thread& t : helpers)
+            t.join();
+    }
     int notFound = 0;
     std::vector<std::unique_ptr<TAudioFile>> reread;
-    for (const Item& item : items) {
-        if (FAborted.load()) break;
-        if (!item.Ready) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        if (FAborted.load() || state[i] == kUnchecked) break;
+        if (state[i] == kMissing) {
             ++notFound;
             continue;
         }
-        double age = 0;
-        if (!FileAgeOfFile(item.Pfad, age)) {
-            ++notFound;
-            continue;
-        }
-        if (age == item.FileAge) continue;
+        if (state[i] == kSame) continue;
         auto f = std::make_unique<TAudioFile>();
         f->SetAudioType(item.Type);
         if (unreadable(f->GetAudioData(item.Pfad))) {
