@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <malloc.h>
 #include <memory>
 
 using namespace sonavo::library;
@@ -40,9 +41,19 @@ int envCount(const char* name, int fallback)
 
 // ---- search ----
 
+// Heap bytes of the search library (entries, lists, display lines), measured as it was made.
+size_t gLibraryBytes = 0;
+
+size_t heapBytes()
+{
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
+
 TMedienBib& searchLibrary()
 {
     static std::unique_ptr<TMedienBib> bib = [] {
+        const size_t before = heapBytes();
         auto b = std::make_unique<TMedienBib>();
         static const char* const words[] = {"Love",  "Night", "Rain", "Fire", "Dream", "Road",
                                             "Heart", "Light", "Song", "Time", "River", "Stone",
@@ -68,6 +79,7 @@ TMedienBib& searchLibrary()
         }
         b->NewFilesUpdate(true);
         b->WaitForJob();
+        gLibraryBytes = heapBytes() - before;
         return b;
     }();
     return *bib;
@@ -76,13 +88,33 @@ TMedienBib& searchLibrary()
 void Search(benchmark::State& state, TSearchSettings settings)
 {
     TMedienBib& bib = searchLibrary();
+    // The first search makes the copy of the texts (measured by Search/texts_build).
+    bib.Suche(settings, 0, soNew);
     for (auto _ : state) {
         const int hit = bib.Suche(settings, 0, soNew);
         if (hit >= 0) state.SkipWithError("the search must find nothing");
         benchmark::DoNotOptimize(hit);
     }
     state.counters["entries"] = bib.Count();
+    state.counters["library_bytes_per_entry"] = double(gLibraryBytes) / bib.Count();
     state.SetLabel("goal: under 50 ms");
+}
+
+// The copy of the texts the first search after a change makes, and its size.
+void SearchTextsBuild(benchmark::State& state)
+{
+    TMedienBib& bib = searchLibrary();
+    std::vector<TAudioFile*> entries;
+    for (int i = 0; i < bib.Count(); ++i)
+        entries.push_back(bib.AudioListe(i));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        const TSearchTexts texts(entries);
+        bytes = texts.MemoryBytes();
+        benchmark::DoNotOptimize(texts.Count());
+    }
+    state.counters["texts_bytes_per_entry"] = double(bytes) / bib.Count();
+    state.counters["library_bytes_per_entry"] = double(gLibraryBytes) / bib.Count();
 }
 
 TSearchSettings terms(bool caseSensitive)
@@ -262,6 +294,15 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("Search/terms", Search, terms(false))->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Search/terms_case", Search, terms(true))->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Search/fields", Search, fieldConditions())->Unit(benchmark::kMillisecond);
+    // Common letters that never stand together: the search stops at many places to compare.
+    benchmark::RegisterBenchmark("Search/terms_common_letters", Search,
+                                 [] {
+                                     TSearchSettings s;
+                                     s.Begriffe = QStringLiteral("eo");
+                                     return s;
+                                 }())
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Search/texts_build", SearchTextsBuild)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Refresh/unchanged", RefreshUnchanged)->Unit(benchmark::kMillisecond);
     // TagLib first: it also brings the files into the page cache.
     benchmark::RegisterBenchmark("Scan/taglib_one_thread", ScanTagLib)

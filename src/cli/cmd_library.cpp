@@ -1,6 +1,8 @@
 // sonavo-cli library: reads and extends a media library file as the program does.
 #include "cli_command.h"
 
+#include "audio/engine/backend.h"
+#include "audio/engine/engine.h"
 #include "audio/player.h"
 #include "library/medienbib.h"
 #include "library/searchtool.h"
@@ -208,10 +210,13 @@ bool save(TMedienBib& bib, const std::string& file, std::ostream& err)
     return saved.Ok;
 }
 
-// The mask of the library's file search: the player's playable extensions.
+// The mask of the library's file search: the player's playable extensions. They depend on the
+// decoders only, so the player asks an engine without sound devices: opening the real ones costs
+// a quarter of a second and leaves the engine's thread polling for the whole scan.
 QString playableMask()
 {
-    sonavo::audio::TPlayer player;
+    sonavo::audio::engine::Engine engine(std::make_unique<sonavo::audio::engine::OfflineBackend>());
+    sonavo::audio::TPlayer player(engine);
     player.InitBassEngine(0, 0, 0, 0, nullptr, nullptr, "");
     return QString::fromStdString(player.GenerateMedienBibStFilter());
 }

@@ -10,6 +10,11 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <time.h>
+#endif
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -340,7 +345,46 @@ QString ValidFilename(const QString& s)
 namespace {
 const QDate kFileAgeEpoch(1899, 12, 30);
 constexpr double kMaxFileAge = 2958465.0; // 31 Dec 9999
+
+#ifdef Q_OS_UNIX
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+#endif
+
 } // namespace
+
+bool FileAgeOfFile(const QString& path, double& age)
+{
+#ifdef Q_OS_UNIX
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    struct tm local;
+    const time_t seconds = st.st_mtim.tv_sec;
+    if (!localtime_r(&seconds, &local)) return false;
+    static const qint64 epoch = daysFromCivil(1899, 12, 30);
+    const qint64 days =
+        daysFromCivil(qint64(local.tm_year) + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) -
+        epoch;
+    const int ms =
+        (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + int(st.st_mtim.tv_nsec / 1000000);
+    age = static_cast<double>(days) + ms / 86400000.0;
+    return true;
+#else
+    const QFileInfo info(path);
+    const QDateTime modified = info.isFile() ? info.lastModified() : QDateTime();
+    if (!modified.isValid()) return false;
+    age = DateTimeToFileAge(modified);
+    return true;
+#endif
+}
 
 double DateTimeToFileAge(const QDateTime& dt)
 {
@@ -545,13 +589,10 @@ TMyAudioError TAudioFile::GetAudioData(const QString& AFilename, const QString& 
     }
     TMyAudioError result = AUDIOERR_None;
     try {
-        const QFileInfo info(AFilename);
-        if (!info.isFile()) {
+        if (!FileAgeOfFile(AFilename, FFileAge)) {
             ClearTagData();
             return AUDIO_FILEERR_NoFile;
         }
-        const QDateTime modified = info.lastModified();
-        FFileAge = modified.isValid() ? DateTimeToFileAge(modified) : 0.0;
         {
             const sonavo::tags::TGeneralAudioFile tags(AFilename.toStdString());
             result = MapAudioError(tags.LastError());

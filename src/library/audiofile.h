@@ -109,6 +109,10 @@ QString ValidFilename(const QString& s);
 // Days since 30 Dec 1899 (fraction = time of day, local time), and back.
 double DateTimeToFileAge(const QDateTime& dt);
 QDateTime FileAgeToDateTime(double age);
+// The file age of a file (local time, milliseconds), or false when the path is no regular file whose
+// time can be read. One stat and one local-time conversion: the scan and the refresh ask this for
+// every file.
+bool FileAgeOfFile(const QString& path, double& age);
 
 // The texts of the record read last from a stream, kept while reading a run of records so that a
 // text stored with the same bytes as in the record before (folder, artist, album, genre, year) is

@@ -1,6 +1,7 @@
 #include "library/medienbib.h"
 
 #include "library/bytestream.h"
+#include "library/suche.h"
 #include "library/textcompare.h"
 
 #include <QCoreApplication>
@@ -359,6 +360,7 @@ void TMedienBib::Clear()
             delete f;
         Mp3ListePfadSort.clear();
         Mp3ListeArtistSort.clear();
+        SearchTextsChanged();
         AlleArtists.clear();
         tmpMp3ListePfadSort.clear();
         tmpMp3ListeArtistSort.clear();
@@ -488,6 +490,7 @@ int TMedienBib::AddAudioFile(TAudioFile* AudioFile)
         QStringList lines = displayLines(tmpMp3ListeArtistSort, AudioFile->Pfad(), &position);
         std::swap(Mp3ListePfadSort, tmpMp3ListePfadSort);
         std::swap(Mp3ListeArtistSort, tmpMp3ListeArtistSort);
+        SearchTextsChanged();
         AlleArtists = std::move(lines);
         tmpMp3ListePfadSort.clear();
         tmpMp3ListeArtistSort.clear();
@@ -502,6 +505,7 @@ void TMedienBib::DeleteAudiofile(int Index, TAudioFile* Audiofile)
 {
     {
         std::lock_guard lock(CSMedienBib);
+        SearchTextsChanged();
         TAudioFile* removed = nullptr;
         if (Index >= 0 && size_t(Index) < Mp3ListeArtistSort.size()) {
             removed = Mp3ListeArtistSort[size_t(Index)];
@@ -546,6 +550,7 @@ int TMedienBib::ResortDisplay(const QString& Pfad, TAudioFileList aDisplay)
     int position = -1;
     QStringList lines = displayLines(aDisplay, Pfad, &position);
     std::swap(Mp3ListeArtistSort, aDisplay);
+    SearchTextsChanged();
     AlleArtists.swap(lines);
     return position;
 }
@@ -566,6 +571,7 @@ bool TMedienBib::ChangeEigenschaften(int& Index, const QString& Pfad, const QStr
             entry->Year() == Jahr)
             return false;
         SetChanged(true);
+        SearchTextsChanged();
         entry->SetArtist(Artist);
         entry->SetTitel(Titel);
         entry->SetAlbum(Album);
@@ -579,6 +585,7 @@ bool TMedienBib::ChangeEigenschaften(int& Index, const QString& Pfad, const QStr
         Send(WM_MEDIENBIB, 9, Index);
     }
     std::lock_guard lock(CSMedienBib);
+    SearchTextsChanged();
     // Only the edited entry left its place: it moves to where the display order puts it now.
     if (oldPosition >= 0) {
         Mp3ListeArtistSort.erase(Mp3ListeArtistSort.begin() + oldPosition);
@@ -638,6 +645,7 @@ void TMedienBib::MergeThreadBody()
             std::lock_guard lock(CSMedienBib);
             std::swap(Mp3ListePfadSort, tmpMp3ListePfadSort);
             std::swap(Mp3ListeArtistSort, tmpMp3ListeArtistSort);
+            SearchTextsChanged();
             AlleArtists.swap(lines);
         }
         Post(WM_PLAYLIST, 1, SynchNewFilesWithMedienBibS.load() ? 1 : 0);

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -22,6 +23,7 @@ struct TSearchSettings;
 namespace sonavo::library {
 
 enum TSearchOpt : quint8;
+class TSearchTexts;
 
 class ByteReader;
 class ByteWriter;
@@ -205,6 +207,9 @@ private:
     void MergeSteps(bool aSortPending, bool aRegisterDrives, bool aResortDisplay, QStringList& aLines,
                     const QString& aNotePfad, int* aNotedPos);
     void SwapAndFinish(QStringList& aLines);
+    // Drops the search's copy of the texts; called by every change of the display list or of an
+    // entry's texts.
+    void SearchTextsChanged();
     void RegisterDrivesOfEntries(const TAudioFileList& aEntries);
     void RebuildUsedDrivesString();
     void SetUsedDrives(TDriveList aDrives);
@@ -242,6 +247,8 @@ private:
     TAudioFileList Mp3ListeArtistSort;
     TAudioFileList tmpMp3ListeArtistSort;
     TAudioFileList UpdateList;
+    // Made by the first search after a change (guarded by CSMedienBib).
+    mutable std::unique_ptr<TSearchTexts> FSearchTexts;
 };
 
 } // namespace sonavo::library

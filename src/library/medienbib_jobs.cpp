@@ -6,13 +6,10 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
+#include <thread>
 #include <unordered_set>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <time.h>
-#endif
 
 namespace sonavo::library {
 
@@ -62,47 +59,6 @@ private:
     QString FLastFolder;
     bool FLastReady = false;
 };
-
-#ifdef Q_OS_UNIX
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
-{
-    y -= m <= 2;
-    const qint64 era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = unsigned(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + qint64(doe) - 719468;
-}
-#endif
-
-// The file age of a file as GetAudioData notes it (local time, milliseconds), or false when the path
-// is no file whose time can be read. One stat and one local-time conversion: the refresh asks this
-// for every entry.
-bool fileAgeOf(const QString& path, double& age)
-{
-#ifdef Q_OS_UNIX
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    struct tm local;
-    const time_t seconds = st.st_mtim.tv_sec;
-    if (!localtime_r(&seconds, &local)) return false;
-    static const qint64 epoch = daysFromCivil(1899, 12, 30);
-    const qint64 days =
-        daysFromCivil(qint64(local.tm_year) + 1900, unsigned(local.tm_mon + 1), unsigned(local.tm_mday)) -
-        epoch;
-    const int ms =
-        (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000 + int(st.st_mtim.tv_nsec / 1000000);
-    age = static_cast<double>(days) + ms / 86400000.0;
-    return true;
-#else
-    const QFileInfo info(path);
-    const QDateTime modified = info.isFile() ? info.lastModified() : QDateTime();
-    if (!modified.isValid()) return false;
-    age = DateTimeToFileAge(modified);
-    return true;
-#endif
-}
 
 // Whether the tag reader could not open the file at all (it vanished or became unreadable).
 bool unreadable(TMyAudioError e)
@@ -169,20 +125,43 @@ void TMedienBib::AktualisierenThreadBody(const QString& aIndexPfad)
         for (const TAudioFile* f : Mp3ListePfadSort)
             items.push_back({f->Pfad(), f->FileAge(), f->AudioType(), volumes.Ready(*f)});
     }
+    // The file checks run on a few threads: each is a system call that mostly waits.
+    enum : quint8
+    {
+        kUnchecked,
+        kSame,
+        kChanged,
+        kMissing
+    };
+    std::vector<quint8> state(items.size(), kUnchecked);
+    auto check = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to && !FAborted.load(); ++i) {
+            double age = 0;
+            if (!items[i].Ready || !FileAgeOfFile(items[i].Pfad, age))
+                state[i] = kMissing;
+            else
+                state[i] = age == items[i].FileAge ? kSame : kChanged;
+        }
+    };
+    {
+        const size_t n = std::clamp<size_t>(items.size() / 4096, 1, 4);
+        std::vector<std::thread> helpers;
+        for (size_t t = 1; t < n; ++t)
+            helpers.emplace_back(check, items.size() * t / n, items.size() * (t + 1) / n);
+        check(0, items.size() / n);
+        for (std::thread& t : helpers)
+            t.join();
+    }
     int notFound = 0;
     std::vector<std::unique_ptr<TAudioFile>> reread;
-    for (const Item& item : items) {
-        if (FAborted.load()) break;
-        if (!item.Ready) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        const Item& item = items[i];
+        if (FAborted.load() || state[i] == kUnchecked) break;
+        if (state[i] == kMissing) {
             ++notFound;
             continue;
         }
-        double age = 0;
-        if (!fileAgeOf(item.Pfad, age)) {
-            ++notFound;
-            continue;
-        }
-        if (age == item.FileAge) continue;
+        if (state[i] == kSame) continue;
         auto f = std::make_unique<TAudioFile>();
         f->SetAudioType(item.Type);
         if (unreadable(f->GetAudioData(item.Pfad))) {
@@ -238,7 +217,7 @@ void TMedienBib::AufraeumenThreadBody(const QString& aIndexPfad)
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         if (FAborted.load()) break;
         double age = 0;
-        if (!it->Ready || !fileAgeOf(it->Pfad, age)) missing.insert(it->Entry);
+        if (!it->Ready || !FileAgeOfFile(it->Pfad, age)) missing.insert(it->Entry);
     }
     std::vector<TAudioFile*> removed;
     int position = -1;

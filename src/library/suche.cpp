@@ -2,7 +2,11 @@
 
 #include "library/medienbib.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
+#include <limits>
+#include <string_view>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -98,6 +102,90 @@ int yearNumber(const QString& year)
     return ok ? y : 0;
 }
 
+// Appends the UTF-8 of the lower case (lowerUnit) of s; false on a lone surrogate, which UTF-8
+// cannot hold. A zero unit becomes C0 80 so that zero bytes only end fields.
+bool appendLowerUtf8(QStringView s, std::string& out)
+{
+    const char16_t* p = s.utf16();
+    const qsizetype n = s.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 128) {
+            if (c == 0)
+                out.append("\xC0\x80", 2);
+            else
+                out.push_back(char(kAsciiLower[c]));
+            continue;
+        }
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= n || !QChar::isLowSurrogate(p[i + 1])) return false;
+            const char32_t u = QChar::surrogateToUcs4(c, p[i + 1]);
+            ++i;
+            const char bytes[4] = {char(0xF0 | (u >> 18)), char(0x80 | ((u >> 12) & 0x3F)),
+                                   char(0x80 | ((u >> 6) & 0x3F)), char(0x80 | (u & 0x3F))};
+            out.append(bytes, 4);
+            continue;
+        }
+        const char16_t l = lowerUnit(c);
+        if (QChar::isSurrogate(l)) return false;
+        if (l < 128) {
+            out.push_back(char(l));
+        } else if (l < 0x800) {
+            const char bytes[2] = {char(0xC0 | (l >> 6)), char(0x80 | (l & 0x3F))};
+            out.append(bytes, 2);
+        } else {
+            const char bytes[3] = {char(0xE0 | (l >> 12)), char(0x80 | ((l >> 6) & 0x3F)),
+                                   char(0x80 | (l & 0x3F))};
+            out.append(bytes, 3);
+        }
+    }
+    return true;
+}
+
+// How often a byte turns up in lower-cased titles and names (higher: more often); the search looks
+// for a word's least common byte first, so that it stops at few places.
+constexpr std::array<quint8, 256> makeByteFrequency()
+{
+    std::array<quint8, 256> t{};
+    for (int b = 0; b < 256; ++b)
+        t[size_t(b)] = b >= 0x80 ? 20 : 1;
+    const char* letters = "etaoinsrhldcumfpgwybvkxjqz";
+    for (int i = 0; letters[i] != 0; ++i)
+        t[size_t(quint8(letters[i]))] = quint8(100 - 3 * i);
+    for (char d = '0'; d <= '9'; ++d)
+        t[size_t(quint8(d))] = 30;
+    t['0'] = t['1'] = t['2'] = t['9'] = 60;
+    t[' '] = 120;
+    t[0] = 110;
+    return t;
+}
+constexpr std::array<quint8, 256> kByteFrequency = makeByteFrequency();
+
+size_t rarestByte(const std::string& s)
+{
+    size_t best = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        if (kByteFrequency[quint8(s[i])] < kByteFrequency[quint8(s[best])]) best = i;
+    return best;
+}
+
+// The first place of needle in [b, e): memchr finds its rarest byte, memcmp checks the rest.
+const char* findBytes(const char* b, const char* e, const std::string& needle, size_t rare)
+{
+    const size_t n = needle.size();
+    if (size_t(e - b) < n) return nullptr;
+    const char r = needle[rare];
+    const char* p = b + rare;
+    const char* lastRare = e - n + rare; // inclusive
+    while (p <= lastRare) {
+        p = static_cast<const char*>(std::memchr(p, r, size_t(lastRare - p) + 1));
+        if (!p) return nullptr;
+        if (std::memcmp(p - rare, needle.data(), n) == 0) return p - rare;
+        ++p;
+    }
+    return nullptr;
+}
+
 inline void fetchAhead(const void* p)
 {
 #if defined(__GNUC__) || defined(__clang__)
@@ -105,6 +193,11 @@ inline void fetchAhead(const void* p)
 #else
     Q_UNUSED(p);
 #endif
+}
+
+std::string yearText(int y)
+{
+    return std::to_string(y);
 }
 
 } // namespace
@@ -173,6 +266,188 @@ bool TSearchMatcher::Matches(const TAudioFile& e) const
     return true;
 }
 
+struct TSearchTexts::Query
+{
+    explicit Query(const TSearchSettings& s) : Matcher(s), Terms(!s.Begriffe.isEmpty())
+    {
+        auto add = [this](QStringView text, std::string& out) {
+            if (!appendLowerUtf8(text, out)) Usable = false;
+        };
+        if (Terms) {
+            for (QStringView word : QStringView(s.Begriffe).split(u' ', Qt::SkipEmptyParts))
+                add(word, Words.emplace_back());
+            for (const std::string& w : Words)
+                if (!Driver || w.size() > Driver->size()) Driver = &w;
+        } else {
+            add(s.Interpret, Fields[0]);
+            add(s.Titel, Fields[1]);
+            add(s.Album, Fields[2]);
+            for (const std::string& f : Fields)
+                if (!f.empty() && (!Driver || f.size() > Driver->size())) Driver = &f;
+            if (s.Jahr != 0) Year = yearText(s.Jahr);
+        }
+        if (Driver) Rare = rarestByte(*Driver);
+    }
+    TSearchMatcher Matcher;
+    bool Terms;
+    bool Usable = true;
+    std::vector<std::string> Words;
+    std::string Fields[3];               // artist, title, album
+    std::string Year;                    // the year condition as text, empty for none
+    const std::string* Driver = nullptr; // the longest text: the one looked for through the buffer
+    size_t Rare = 0;
+};
+
+TSearchTexts::TSearchTexts(const std::vector<TAudioFile*>& aEntries)
+{
+    FOffsets.reserve(aEntries.size() + 1);
+    // Room for plain ASCII texts at once (what most are): growing would copy the whole buffer.
+    size_t units = 0;
+    for (const TAudioFile* e : aEntries)
+        units += size_t(e->Artist().size() + e->Titel().size() + e->Album().size()) + 16;
+    FBytes.reserve(units);
+    for (size_t i = 0; i < aEntries.size(); ++i) {
+        const size_t start = FBytes.size();
+        if (start > std::numeric_limits<quint32>::max()) {
+            FOffsets.clear();
+            FBytes.clear();
+            FOwnTexts.clear();
+            FUsable = false;
+            break;
+        }
+        FOffsets.push_back(quint32(start));
+        // Entries and their texts lie all over the heap: the entries are fetched well ahead, their
+        // texts a little later, so that the copy does not wait on memory for each one.
+        if (i + 16 < aEntries.size()) {
+            const TAudioFile* far = aEntries[i + 16];
+            fetchAhead(&far->Artist());
+            fetchAhead(&far->Album());
+            fetchAhead(&far->Year());
+        }
+        if (i + 8 < aEntries.size()) {
+            const TAudioFile* near = aEntries[i + 8];
+            fetchAhead(near->Artist().constData());
+            fetchAhead(near->Titel().constData());
+            fetchAhead(near->Album().constData());
+            fetchAhead(near->Year().constData());
+        }
+        const TAudioFile& e = *aEntries[i];
+        bool ok = appendLowerUtf8(e.Artist(), FBytes);
+        FBytes.push_back('\0');
+        ok = ok && appendLowerUtf8(e.Titel(), FBytes);
+        FBytes.push_back('\0');
+        ok = ok && appendLowerUtf8(e.Album(), FBytes);
+        FBytes.push_back('\0');
+        if (!ok) {
+            FBytes.resize(start);
+            FBytes.append(3, '\0');
+            FOwnTexts.push_back(int(i));
+        }
+        FBytes += yearText(yearNumber(e.Year()));
+        FBytes.push_back('\0');
+    }
+    if (FUsable && FBytes.size() > std::numeric_limits<quint32>::max()) {
+        FOffsets.clear();
+        FBytes.clear();
+        FOwnTexts.clear();
+        FUsable = false;
+    }
+    if (FUsable) FOffsets.push_back(quint32(FBytes.size()));
+    if (FBytes.capacity() > FBytes.size() + FBytes.size() / 4) FBytes.shrink_to_fit();
+    FCount = int(aEntries.size());
+}
+
+size_t TSearchTexts::MemoryBytes() const
+{
+    return FBytes.capacity() + FOffsets.capacity() * sizeof(quint32) + FOwnTexts.capacity() * sizeof(int);
+}
+
+bool TSearchTexts::Candidate(const Query& q, int aIndex) const
+{
+    const char* b = FBytes.data() + FOffsets[size_t(aIndex)];
+    std::string_view field[4];
+    for (std::string_view& f : field) {
+        const char* z =
+            static_cast<const char*>(std::memchr(b, 0, size_t(FBytes.data() + FBytes.size() - b)));
+        f = std::string_view(b, size_t(z - b));
+        b = z + 1;
+    }
+    if (q.Terms) {
+        for (const std::string& w : q.Words) {
+            if (field[0].find(w) == std::string_view::npos && field[1].find(w) == std::string_view::npos &&
+                field[2].find(w) == std::string_view::npos && field[3].find(w) == std::string_view::npos)
+                return false;
+        }
+        return true;
+    }
+    for (int k = 0; k < 3; ++k)
+        if (!q.Fields[k].empty() && field[k].find(q.Fields[k]) == std::string_view::npos) return false;
+    return q.Year.empty() || field[3] == q.Year;
+}
+
+int TSearchTexts::FindFirst(const std::vector<TAudioFile*>& aEntries, const Query& q, int aLow,
+                            int aHigh) const
+{
+    int hit = -1;
+    if (q.Driver) {
+        const char* base = FBytes.data();
+        const char* end = base + FOffsets[size_t(aHigh) + 1];
+        const char* p = base + FOffsets[size_t(aLow)];
+        int e = aLow;
+        while ((p = findBytes(p, end, *q.Driver, q.Rare)) != nullptr) {
+            const auto next =
+                std::upper_bound(FOffsets.begin() + e + 1, FOffsets.begin() + aHigh + 2, quint32(p - base));
+            e = int(next - FOffsets.begin()) - 1;
+            if (Candidate(q, e) && q.Matcher.Matches(*aEntries[size_t(e)])) {
+                hit = e;
+                break;
+            }
+            p = base + *next;
+        }
+    } else {
+        for (int e = aLow; e <= aHigh; ++e) {
+            if (Candidate(q, e) && q.Matcher.Matches(*aEntries[size_t(e)])) {
+                hit = e;
+                break;
+            }
+        }
+    }
+    // Entries whose texts are not in the buffer are asked on their own.
+    const int until = hit < 0 ? aHigh : hit - 1;
+    for (auto it = std::lower_bound(FOwnTexts.begin(), FOwnTexts.end(), aLow);
+         it != FOwnTexts.end() && *it <= until; ++it)
+        if (q.Matcher.Matches(*aEntries[size_t(*it)])) return *it;
+    return hit;
+}
+
+int TSearchTexts::Find(const std::vector<TAudioFile*>& aEntries, const TSearchSettings& aSettings, int aLow,
+                       int aHigh, bool aLast) const
+{
+    aLow = std::max(aLow, 0);
+    aHigh = std::min({aHigh, FCount - 1, int(aEntries.size()) - 1});
+    if (aLow > aHigh) return -1;
+    const Query q(aSettings);
+    if (!q.Usable || !FUsable) {
+        // A search text UTF-8 cannot hold: entry by entry.
+        const int step = aLast ? -1 : 1;
+        for (int i = aLast ? aHigh : aLow; i >= aLow && i <= aHigh; i += step)
+            if (q.Matcher.Matches(*aEntries[size_t(i)])) return i;
+        return -1;
+    }
+    if (!aLast) return FindFirst(aEntries, q, aLow, aHigh);
+    // Backwards in blocks from the end: the last hit of the first block that has one.
+    constexpr int kBlock = 4096;
+    for (int high = aHigh; high >= aLow; high -= kBlock) {
+        const int low = std::max(aLow, high - kBlock + 1);
+        int last = -1;
+        for (int x = FindFirst(aEntries, q, low, high); x >= 0;
+             x = x < high ? FindFirst(aEntries, q, x + 1, high) : -1)
+            last = x;
+        if (last >= 0) return last;
+    }
+    return -1;
+}
+
 int TMedienBib::Suche(const TSearchSettings& ASearchSettings, int StartIndex, TSearchOpt SearchOpt) const
 {
     std::lock_guard lock(CSMedienBib);
@@ -180,34 +455,21 @@ int TMedienBib::Suche(const TSearchSettings& ASearchSettings, int StartIndex, TS
     const int step = SearchOpt == soBack ? -1 : 1;
     const int first = SearchOpt == soNew ? StartIndex : StartIndex + step;
     if (first < 0 || first >= count) return -1;
-    const TSearchMatcher matcher(ASearchSettings);
-    auto walk = [&](int from, int to) { // to: exclusive end in the step's direction
-        // Entries and their texts lie all over the heap: the entries are fetched well ahead, their
-        // texts a little later, so that the walk does not wait on memory for each one.
-        for (int i = from; i != to; i += step) {
-            const int far = i + 16 * step, near = i + 8 * step;
-            if (far >= 0 && far < count) {
-                // Addresses only: nothing of that entry is read yet.
-                const TAudioFile* e = Mp3ListeArtistSort[size_t(far)];
-                fetchAhead(&e->Artist());
-                fetchAhead(&e->Album());
-                fetchAhead(&e->Year());
-            }
-            if (near >= 0 && near < count) {
-                const TAudioFile* ahead = Mp3ListeArtistSort[size_t(near)];
-                fetchAhead(ahead->Artist().constData());
-                fetchAhead(ahead->Titel().constData());
-                fetchAhead(ahead->Album().constData());
-                fetchAhead(ahead->Year().constData());
-            }
-            if (matcher.Matches(*Mp3ListeArtistSort[size_t(i)])) return i;
-        }
-        return -1;
-    };
-    int hit = walk(first, step > 0 ? count : -1);
+    if (!FSearchTexts || FSearchTexts->Count() != count)
+        FSearchTexts = std::make_unique<TSearchTexts>(Mp3ListeArtistSort);
+    const TSearchTexts& texts = *FSearchTexts;
+    if (step < 0) return texts.Find(Mp3ListeArtistSort, ASearchSettings, 0, first, true);
+    int hit = texts.Find(Mp3ListeArtistSort, ASearchSettings, first, count - 1, false);
     // A new search from further down wraps once; the part it already saw holds no hit.
-    if (hit < 0 && SearchOpt == soNew && StartIndex >= 1) hit = walk(0, StartIndex);
+    if (hit < 0 && SearchOpt == soNew && StartIndex >= 1)
+        hit = texts.Find(Mp3ListeArtistSort, ASearchSettings, 0, StartIndex - 1, false);
     return hit;
+}
+
+void TMedienBib::SearchTextsChanged()
+{
+    std::lock_guard lock(CSMedienBib);
+    FSearchTexts.reset();
 }
 
 } // namespace sonavo::library

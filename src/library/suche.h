@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+#include <vector>
+
 namespace sonavo::library {
 
 using settings::TSearchSettings;
@@ -38,6 +41,35 @@ private:
     QStringList FWords;
     QString FInterpret, FTitel, FAlbum;
     int FJahr = 0;
+};
+
+// The searched texts of all entries in display order, lower-cased into one UTF-8 buffer (artist,
+// title, album and the year as the search reads it, each ended by a zero byte), so that a search
+// that visits every entry runs through memory once instead of through a million small strings.
+// It only sorts entries out: every entry it lets through is checked with TSearchMatcher, so the
+// results are those of the matcher. Built for one list; any change of the list or its texts makes it
+// stale.
+class TSearchTexts
+{
+public:
+    explicit TSearchTexts(const std::vector<TAudioFile*>& aEntries);
+    int Count() const { return FCount; }
+    // The first (or with aLast the last) entry of aEntries (the list it was built from) in
+    // aLow..aHigh that matches, or -1.
+    int Find(const std::vector<TAudioFile*>& aEntries, const TSearchSettings& aSettings, int aLow, int aHigh,
+             bool aLast) const;
+    // Bytes held (for measuring).
+    size_t MemoryBytes() const;
+
+private:
+    struct Query;
+    int FindFirst(const std::vector<TAudioFile*>& aEntries, const Query& aQuery, int aLow, int aHigh) const;
+    bool Candidate(const Query& aQuery, int aIndex) const;
+    std::string FBytes;
+    std::vector<quint32> FOffsets; // start of each entry, and the end
+    std::vector<int> FOwnTexts;    // entries with a broken UTF-16 text: left empty here, matched whole
+    int FCount = 0;
+    bool FUsable = true; // false when the texts do not fit 32-bit offsets
 };
 
 // Lower case of one UTF-16 unit as the search compares texts (the simple case mapping, the same

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/duration_probe.h"
+#include "audio/engine/decoder.h"
 #include "audio/soundcards.h"
 #include "audio_fixtures.h"
 
@@ -123,6 +124,39 @@ TEST(DurationProbe, MeasuresFilesAndFallsBack)
                           Case{dir.string(), -7}})
         EXPECT_EQ(GetBassDauer(c.path, -7), c.want) << c.path;
     EXPECT_NEAR(probeDurationSeconds((dir / "two.wav").string()), 2.68, 0.001);
+}
+
+TEST(DurationProbe, WmaLengthIsTheDecodersLength)
+{
+    // WMA files are measured from their header: the length must be the one the opened decoder gives.
+    const auto dir = tempDir("probe-wma");
+    struct Case
+    {
+        std::string name;
+        double seconds;
+        std::string codec;
+    };
+    const std::vector<Case> cases{{"short.wma", 0.3, "-c:a wmav2"},
+                                  {"half.wma", 1.5, "-c:a wmav2 -ac 1"},
+                                  {"v1.wma", 2.49, "-c:a wmav1"},
+                                  {"long.wma", 61.7, "-c:a wmav2 -ar 22050"},
+                                  {"upper.WMA", 3.51, "-c:a wmav2 -b:a 32k"},
+                                  {"asf.asf", 4.2, "-c:a wmav2"}};
+    for (const Case& c : cases) {
+        const auto path = dir / c.name;
+        ASSERT_TRUE(ffmpegSine(path, c.seconds, c.codec + " -f asf")) << c.name;
+        Decoder decoder;
+        std::string why;
+        ASSERT_TRUE(decoder.open(path.string(), Decoder::Options{}, why)) << c.name << ": " << why;
+        EXPECT_EQ(probeDurationSeconds(path.string()), double(decoder.lengthFrames()) / kSampleRate)
+            << c.name;
+        EXPECT_NEAR(probeDurationSeconds(path.string()), c.seconds, 0.2) << c.name;
+    }
+    // Not ASF inside: the decoder decides; and an ASF file cut after its header has no length of its own.
+    ASSERT_TRUE(ffmpegSine(dir / "mp3inside.wma", 2.0, "-c:a libmp3lame -f mp3"));
+    EXPECT_NEAR(probeDurationSeconds((dir / "mp3inside.wma").string()), 2.0, 0.1);
+    std::ofstream(dir / "noise.wma") << "no sound in here";
+    EXPECT_LT(probeDurationSeconds((dir / "noise.wma").string()), 0);
 }
 
 } // namespace

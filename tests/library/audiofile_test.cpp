@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -586,4 +587,33 @@ TEST(AudioFileData, YearOfFullDatesInFilesMadeByFfmpeg)
         EXPECT_EQ(f.Titel(), "Tür") << name;
         EXPECT_EQ(f.Year(), "2004") << name;
     }
+}
+
+TEST(AudioFileData, FileAgeIsTheModificationTimeInLocalTime)
+{
+    // GetAudioData and the refresh take the time with one stat; it must be the file's local
+    // modification time to the millisecond, as the library stored it before (a refresh compares it).
+    QTemporaryDir dir;
+    const QString path = dir.filePath("age.wav");
+    QFile(path).open(QIODevice::WriteOnly);
+    const std::vector<QDateTime> times{QDateTime(QDate(2020, 7, 1), QTime(12, 34, 56, 789)),
+                                       QDateTime(QDate(2021, 3, 28), QTime(1, 59, 59, 999)),
+                                       QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 500)),
+                                       QDateTime(QDate(2024, 2, 29), QTime(0, 0, 0, 1)),
+                                       QDateTime(QDate(1980, 1, 1), QTime(0, 0))};
+    for (const QDateTime& t : times) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
+        f.close();
+        double age = -1;
+        ASSERT_TRUE(FileAgeOfFile(path, age));
+        EXPECT_EQ(age, DateTimeToFileAge(QFileInfo(path).lastModified())) << t.toString().toStdString();
+        TAudioFile a;
+        a.GetAudioData(path);
+        EXPECT_EQ(a.FileAge(), age) << t.toString().toStdString();
+    }
+    double age = 0;
+    EXPECT_FALSE(FileAgeOfFile(dir.filePath("missing.wav"), age));
+    EXPECT_FALSE(FileAgeOfFile(dir.path(), age)); // a folder is no file
 }

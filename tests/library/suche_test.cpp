@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace sonavo::library;
 using sonavo::library::test::FakeVolumes;
 
@@ -214,4 +216,167 @@ TEST(SearchMatcher, FindsTextsAnywhereInLongFields)
         t.CBoxGrossKlein = c.caseSensitive;
         EXPECT_EQ(TSearchMatcher(t).Matches(f), c.match) << c.title;
     }
+}
+
+namespace {
+
+// The first (or last) entry in low..high the matcher accepts, one entry after the other.
+int straightSearch(const std::vector<TAudioFile*>& entries, const TSearchSettings& s, int low, int high,
+                   bool last)
+{
+    const TSearchMatcher matcher(s);
+    for (int i = last ? high : low; i >= low && i <= high; i += last ? -1 : 1)
+        if (matcher.Matches(*entries[size_t(i)])) return i;
+    return -1;
+}
+
+} // namespace
+
+TEST(SearchTexts, FindsWhatTheMatcherFindsOnAVariedLibrary)
+{
+    // Texts as tags really hold them: umlauts, ß and ẞ, mixed case, empty fields, signs whose lower
+    // case is a plain letter, characters beyond the BMP, a zero unit, a broken surrogate, and years
+    // that are no plain numbers.
+    const QStringList pieces{"ABBA",    "Ärzte",      "ärzte",     "STRASSE",   "Straße",
+                             "STRAẞE",  "mötley",     "Motörhead", "Sigur Rós", "\u212a",
+                             "k",       "\U0001F3B5", "x",         "",          "Ü",
+                             "ü",       "Love",       "LOVE",      "a b",       QString(QChar(0)) + "z",
+                             "ΣΊΣΥΦΟΣ", "σίσυφος",    "İstanbul"};
+    const QStringList years{"", "1975", "x93", "-5", "2001-05-01", "0", "0815", "1999"};
+    std::vector<std::unique_ptr<TAudioFile>> owned;
+    std::vector<TAudioFile*> entries;
+    quint32 seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(n));
+    };
+    for (int i = 0; i < 3000; ++i) {
+        auto f = std::make_unique<TAudioFile>();
+        auto text = [&] {
+            return pieces[next(pieces.size())] + (next(3) == 0 ? " " + pieces[next(pieces.size())] : "");
+        };
+        f->SetArtist(text());
+        f->SetTitel(text());
+        f->SetAlbum(next(4) == 0 ? QString() : text());
+        f->SetYear(years[next(years.size())]);
+        if (i % 500 == 7) f->SetTitel(QString("broken ") + QChar(0xD800) + "ü"); // lone surrogate
+        entries.push_back(f.get());
+        owned.push_back(std::move(f));
+    }
+    const TSearchTexts texts(entries);
+    ASSERT_EQ(texts.Count(), 3000);
+
+    const QStringList words{"abba",
+                            "ÄRZTE",
+                            "ärzte",
+                            "straße",
+                            "STRASSE",
+                            "ẞ",
+                            "ß",
+                            "k",
+                            "\u212a",
+                            "ö",
+                            "rós",
+                            "🎵",
+                            "love",
+                            "LOVE",
+                            "Love",
+                            "a b",
+                            "19",
+                            "0",
+                            "-5",
+                            "975",
+                            "zqx",
+                            "ü ü",
+                            "σίσ",
+                            "ΣΊΣ",
+                            "i̇",
+                            "broken ü",
+                            QString(QChar(0xD800)),
+                            QString(QChar(0)),
+                            "e ",
+                            "  x  "};
+    std::vector<TSearchSettings> queries;
+    for (bool caseSensitive : {false, true}) {
+        for (const QString& w : words) {
+            TSearchSettings t;
+            t.Begriffe = w;
+            t.CBoxGrossKlein = caseSensitive;
+            queries.push_back(t);
+            TSearchSettings a;
+            a.Interpret = w;
+            a.CBoxGrossKlein = caseSensitive;
+            queries.push_back(a);
+            TSearchSettings fields;
+            fields.Titel = w;
+            fields.Album = words[next(words.size())];
+            fields.Jahr = next(2) == 0 ? 0 : 1975;
+            fields.CBoxGrossKlein = caseSensitive;
+            queries.push_back(fields);
+        }
+        TSearchSettings yearOnly;
+        yearOnly.Jahr = -5;
+        yearOnly.CBoxGrossKlein = caseSensitive;
+        queries.push_back(yearOnly);
+        TSearchSettings twoWords;
+        twoWords.Begriffe = "Love 1975";
+        twoWords.CBoxGrossKlein = caseSensitive;
+        queries.push_back(twoWords);
+        TSearchSettings nothing;
+        nothing.CBoxGrossKlein = caseSensitive;
+        queries.push_back(nothing);
+    }
+    for (const TSearchSettings& q : queries) {
+        const std::string name = (q.Begriffe + "|" + q.Interpret + "|" + q.Titel + "|" + q.Album + "|" +
+                                  QString::number(q.Jahr) + (q.CBoxGrossKlein ? " case" : ""))
+                                     .toStdString();
+        // Whole list, then walks over ranges in both directions, as the search steps through hits.
+        for (bool last : {false, true})
+            ASSERT_EQ(texts.Find(entries, q, 0, 2999, last), straightSearch(entries, q, 0, 2999, last))
+                << name;
+        int hits = 0;
+        for (int at = texts.Find(entries, q, 0, 2999, false); at >= 0 && hits < 40;
+             at = texts.Find(entries, q, at + 1, 2999, false), ++hits)
+            ASSERT_EQ(at, straightSearch(entries, q, at, 2999, false)) << name;
+        for (int low : {0, 1, 499, 507, 1500}) {
+            const int high = std::min(2999, low + next(2000));
+            for (bool last : {false, true})
+                ASSERT_EQ(texts.Find(entries, q, low, high, last),
+                          straightSearch(entries, q, low, high, last))
+                    << name << " " << low << ".." << high;
+        }
+    }
+}
+
+TEST_F(SucheTest, FollowsEveryChangeOfTheEntries)
+{
+    const TSearchSettings zqx = terms("zqx");
+    ASSERT_EQ(bib.Suche(zqx, 0, soNew), -1); // the search's copy of the texts is made here
+    int index = 2;
+    ASSERT_TRUE(bib.ChangeEigenschaften(index, {}, "Bob Marley", "Zqx", "Exodus", "1977"));
+    EXPECT_EQ(bib.Suche(zqx, 0, soNew), index);
+    EXPECT_EQ(bib.Suche(terms("1977"), 0, soNew), index);
+
+    bib.DeleteAudiofile(index, bib.AudioListe(index));
+    EXPECT_EQ(bib.Suche(zqx, 0, soNew), -1);
+
+    const int added = bib.AddAudioFile(song("/m/new.mp3", "Aaa", "zqx again", "", "2020"));
+    ASSERT_GE(added, 0);
+    EXPECT_EQ(bib.Suche(zqx, 0, soNew), added);
+
+    bib.AddToUpdateList(song("/m/merged.mp3", "ZZ Top", "La Grange", "Tres Hombres", "1973"));
+    bib.NewFilesUpdate(false);
+    bib.WaitForJob();
+    EXPECT_EQ(bib.Suche(terms("hombres"), 0, soNew), bib.Count() - 1);
+
+    // Another sort order moves the entries: the hits move with them.
+    TMedienBib::SetSortSetting(2);
+    bib.RebuildArtistList({});
+    const int zz = bib.Suche(terms("grange"), 0, soNew);
+    ASSERT_GE(zz, 0);
+    EXPECT_EQ(bib.AudioListe(zz)->Titel(), "La Grange");
+    TMedienBib::SetSortSetting(1);
+
+    bib.Clear();
+    EXPECT_EQ(bib.Suche(zqx, 0, soNew), -1);
 }
