@@ -106,6 +106,7 @@ void TSettingsCommands::ApplySettingsValues(bool allesLaden)
     ApplyDevices();
     FWindow.SetVolume(1, v.MainVolume);
     FWindow.SetVolume(2, v.HeadsetVolume);
+    p.SetMicrophoneVolume(v.MicrophoneVolume);
     p.SetMainVolumeReduktionByMicrophone(float(v.MainVolumeReduktionByMicrophone));
     p.SetSlideDelay(v.SlideDelay);
     p.SetNearDelay(v.NearDelay);
@@ -162,6 +163,8 @@ void TSettingsCommands::StandardeinstellungenWiederherstellen()
     if (p.MainPlayerStatus() == audio::psPlay) pl.SetMainDevice(pl.MainDevice());
     if (p.HeadsetPlayerStatus() == audio::psPlay) pl.SetHeadsetDevice(pl.HeadsetDevice());
     if (FWindow.MicrophoneChecked()) pl.SetMicrophoneDevice(pl.MicrophoneDevice());
+    // Switched on again, the microphone may stay silent: the box shows that it is off.
+    if (FWindow.MicrophoneChecked() && !pl.IsMicrophoneOn()) FWindow.SetMicrophoneChecked(false);
     FCore.NotifyChanged();
 }
 
@@ -185,6 +188,7 @@ void TSettingsCommands::CollectSettingsValues()
     v.MicrophoneDevice = int(pl.MicrophoneDevice());
     v.MainVolume = FWindow.Volume(1);
     v.HeadsetVolume = FWindow.Volume(2);
+    v.MicrophoneVolume = p.MicrophoneVolume();
     v.MainVolumeReduktionByMicrophone = p.MainVolumeReduktionByMicrophone();
     v.SlideDelay = p.SlideDelay();
     v.NearDelay = p.NearDelay();
