@@ -329,3 +329,52 @@ TEST_F(StartDevices, FirstStartPutsTheHeadsetOnAnotherDevice)
         EXPECT_EQ(Playlist().HeadsetDevice(), c.Headset) << c.Outputs.size();
     }
 }
+
+// A folder dialog with no folder known yet, or a known one that is gone, opens in the music folder,
+// else in the home folder; never in the folder the program was started from.
+TEST_F(StartDevices, FolderDialogsStartInMusicOrHome)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString h = home.path() + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(h + QStringLiteral("Startordner")));
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    const bool hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (h + QStringLiteral(".config")).toUtf8());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(h + QStringLiteral("Startordner")));
+
+    Open();
+    // The remembered playlist lay in a folder that is gone.
+    ASSERT_NO_FATAL_FAILURE(
+        WriteIni(QStringLiteral("[Playlist]\nPlaylistFilename=%1\n").arg(h + QStringLiteral("Weg/alt.m3u"))));
+    Window->LoadIni(Env);
+    QStringList starts;
+    Window->Dialogs.ChooseFolder = [&](const QString&, const QString& start) {
+        starts << start;
+        return QString();
+    };
+    Window->Dialogs.OpenFile = [&](const QString&, const QString&, const QString& start) {
+        starts << start;
+        return QString();
+    };
+    Window->Dialogs.SaveFile = Window->Dialogs.OpenFile;
+    for (const char* item : {"MM_MB_Computer", "MM_PL_Ordner", "MM_PL_Laden", "MM_PL_SpeichernUnter"})
+        EXPECT_TRUE(Trigger(item)) << item;
+    EXPECT_EQ(starts, QStringList({h, h, h, h}));
+
+    // Once there is a music folder, that is where they start (the library search remembered home).
+    ASSERT_TRUE(QDir().mkpath(h + QStringLiteral("Music")));
+    starts.clear();
+    EXPECT_TRUE(Trigger("MM_PL_Laden"));
+    EXPECT_EQ(starts, QStringList({h + QStringLiteral("Music/")}));
+
+    Window.reset();
+    ASSERT_TRUE(QDir::setCurrent(before));
+    qputenv("HOME", oldHome);
+    if (hadConfig)
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}

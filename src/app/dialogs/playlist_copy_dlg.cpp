@@ -1,6 +1,7 @@
 #include "dialogs/playlist_copy_dlg.h"
 
 #include "layout.h"
+#include "platform/paths.h"
 #include "platform/volumes.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_copy.h"
@@ -262,8 +263,8 @@ bool TPlaylistCopyDlg::eventFilter(QObject* watched, QEvent* event)
 void TPlaylistCopyDlg::BtnOrdnerClick()
 {
     if (!ChooseFolder) return;
-    const QString chosen =
-        ChooseFolder(QStringLiteral("Bitte Zielverzeichnis auswählen"), LeOrdner->text().trimmed());
+    const QString chosen = ChooseFolder(QStringLiteral("Bitte Zielverzeichnis auswählen"),
+                                        sonavo::platform::dialogStartFolder(LeOrdner->text().trimmed()));
     if (chosen.isEmpty()) return;
     LeOrdner->setText(chosen);
     FocusFolder();
