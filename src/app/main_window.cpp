@@ -108,7 +108,8 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
                    : QString();
     };
     Dialogs.ChooseFolder = [this](const QString& title, const QString& start) {
-        return QFileDialog::getExistingDirectory(this, title, platform::dialogStartFolder(start));
+        return QFileDialog::getExistingDirectory(
+            this, title, platform::dialogStartFolder(platform::withTrailingSlash(start)));
     };
     Dialogs.Message = [this](QMessageBox::Icon icon, const QString& text,
                              QMessageBox::StandardButtons buttons) {

@@ -261,7 +261,8 @@ void TLibraryCommands::MedienBibDurchsuchen()
         return;
     }
     // No folder yet, or one that is gone: the music folder, else the home folder.
-    bib.InitialDialogFolder = platform::dialogStartFolder(bib.InitialDialogFolder);
+    bib.InitialDialogFolder =
+        platform::dialogStartFolder(platform::withTrailingSlash(bib.InitialDialogFolder));
     ST_MedienBib->SetMask(FCore.PlayList().GenerateMedienBibStFilter());
     FWindow.RememberFocus();
     QString folder =

@@ -138,7 +138,8 @@ void TPlaylistEditCommands::OrdnerAnhaengen()
     library::TMedienBib& bib = FCore.MedienBib();
     FWindow.RememberFocus();
     const QString folder = FWindow.WindowDialogs().ChooseFolder(
-        texts::WurzelverzeichnisWaehlen, platform::dialogStartFolder(bib.InitialDialogFolder));
+        texts::WurzelverzeichnisWaehlen,
+        platform::dialogStartFolder(platform::withTrailingSlash(bib.InitialDialogFolder)));
     FWindow.RestoreFocus();
     if (folder.isEmpty()) return;
     bib.InitialDialogFolder = platform::withTrailingSlash(folder);

@@ -89,7 +89,10 @@ TPlaylistCopyDlg::TPlaylistCopyDlg(QWidget* owner, const sonavo::playlist::TPlay
         return static_cast<QMessageBox::StandardButton>(box.exec());
     };
     ChooseFolder = [this](const QString& prompt, const QString& start) {
-        return QFileDialog::getExistingDirectory(this, prompt, start, QFileDialog::ShowDirsOnly);
+        // A target that does not exist yet would open the browser in the working folder.
+        return QFileDialog::getExistingDirectory(
+            this, prompt, sonavo::platform::dialogStartFolder(sonavo::platform::withTrailingSlash(start)),
+            QFileDialog::ShowDirsOnly);
     };
     DefaultTarget = [] {
         const auto volumes = sonavo::platform::connectedVolumes();
@@ -263,8 +266,8 @@ bool TPlaylistCopyDlg::eventFilter(QObject* watched, QEvent* event)
 void TPlaylistCopyDlg::BtnOrdnerClick()
 {
     if (!ChooseFolder) return;
-    const QString chosen = ChooseFolder(QStringLiteral("Bitte Zielverzeichnis auswählen"),
-                                        sonavo::platform::dialogStartFolder(LeOrdner->text().trimmed()));
+    const QString chosen =
+        ChooseFolder(QStringLiteral("Bitte Zielverzeichnis auswählen"), LeOrdner->text().trimmed());
     if (chosen.isEmpty()) return;
     LeOrdner->setText(chosen);
     FocusFolder();
