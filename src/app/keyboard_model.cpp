@@ -89,10 +89,10 @@ bool TKeyboardModel::DispatchShortcut(QWidget* focus, QKeyCombination key)
 
 void TKeyboardModel::ReleaseAltGrMikrofon()
 {
-    if (FAltCtrlMikrofon && FWindow.MicrophoneOn()) {
-        FAltCtrlMikrofon = false;
-        FWindow.SetMicrophone(false);
-    }
+    if (!FAltCtrlMikrofon) return;
+    // Also when the switch-on failed and the box was cleared again: the key no longer holds it.
+    FAltCtrlMikrofon = false;
+    if (FWindow.MicrophoneOn()) FWindow.SetMicrophone(false);
 }
 
 bool TKeyboardModel::eventFilter(QObject* watched, QEvent* event)
@@ -118,7 +118,8 @@ bool TKeyboardModel::eventFilter(QObject* watched, QEvent* event)
     const bool altGr = key->key() == Qt::Key_AltGr ||
                        ((held & Qt::AltModifier) && (held & Qt::ControlModifier)) ||
                        ((key->modifiers() & Qt::AltModifier) && (key->modifiers() & Qt::ControlModifier));
-    if (altGr && FWindow.PushToTalkAllowed() && !FWindow.MicrophoneOn()) {
+    // One try while the key is held: a failing microphone is not asked again at each repeat.
+    if (altGr && !FAltCtrlMikrofon && FWindow.PushToTalkAllowed() && !FWindow.MicrophoneOn()) {
         FAltCtrlMikrofon = true;
         FWindow.SetMicrophone(true);
     }

@@ -17,6 +17,7 @@
 #include "list_selector.h"
 #include "menus/main_menus.h"
 #include "mpris/mpris_service.h"
+#include "platform/paths.h"
 #include "platform/program_instance.h"
 #include "program_core.h"
 #include "quiet_text.h"
@@ -93,11 +94,12 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
         FProgramFolder += QLatin1Char('/');
     FProgramFont = QFont(QStringLiteral("Arial"), 12);
 
+    // A start that does not exist would open the dialog in the working folder.
     Dialogs.OpenFile = [this](const QString& title, const QString& filter, const QString& start) {
-        return QFileDialog::getOpenFileName(this, title, start, filter);
+        return QFileDialog::getOpenFileName(this, title, platform::dialogStartFolder(start), filter);
     };
     Dialogs.SaveFile = [this](const QString& title, const QString& filter, const QString& start) {
-        QFileDialog dialog(this, title, start, filter);
+        QFileDialog dialog(this, title, platform::dialogStartFolder(start), filter);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         // The filter's first extension is added to a bare name before the overwrite question looks at it.
         dialog.setDefaultSuffix(DefaultSuffixOf(filter));
@@ -106,7 +108,8 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
                    : QString();
     };
     Dialogs.ChooseFolder = [this](const QString& title, const QString& start) {
-        return QFileDialog::getExistingDirectory(this, title, start);
+        return QFileDialog::getExistingDirectory(
+            this, title, platform::dialogStartFolder(platform::withTrailingSlash(start)));
     };
     Dialogs.Message = [this](QMessageBox::Icon icon, const QString& text,
                              QMessageBox::StandardButtons buttons) {

@@ -94,6 +94,8 @@ settings::TSettingsFile& TProgramCore::CreateSettings(const settings::TSettingsE
 {
     settings::TSettingsEnvironment env = environment;
     env.StandardPlaybackDevice = FSoundcardsP->GetStandardDevice();
+    // Pre-listening must not reach the audience: with a second output the headset defaults to it.
+    env.StandardHeadsetDevice = FSoundcardsP->GetFirstOtherDevice(env.StandardPlaybackDevice);
     env.StandardRecordingDevice = FSoundcardsR->GetStandardDevice();
     FSettings = std::make_unique<settings::TSettingsFile>(env);
     return *FSettings;

@@ -443,7 +443,10 @@ double TPlayer::Volume(int index) const
     if (index == 3) {
         float v = 0;
         FEngine.recordSetDevice(static_cast<int>(FMicrophoneDevice));
-        return FEngine.recordGetInput(static_cast<int>(FMicrophoneInput), &v) < 0 ? 0.0 : v * 100.0;
+        // Without a usable recording device the volume given last still counts.
+        if (FEngine.recordGetInput(static_cast<int>(FMicrophoneInput), &v) < 0)
+            return FMicrophoneVolume * 100.0;
+        return v * 100.0;
     }
     return Out(index).volume * 100.0;
 }
@@ -453,6 +456,7 @@ void TPlayer::SetVolume(int index, double value)
     float v = static_cast<float>(value > 0 ? value / 100.0 : value);
     v = std::clamp(v, 0.0f, 1.0f);
     if (index == 3) {
+        FMicrophoneVolume = v;
         FEngine.recordSetDevice(static_cast<int>(FMicrophoneDevice));
         FEngine.recordSetInput(static_cast<int>(FMicrophoneInput), std::nullopt, v);
         return;
@@ -467,12 +471,14 @@ void TPlayer::SetDevice(int index, uint32_t value)
 {
     if (index == 3) {
         const bool wasOn = IsMicrophoneOn();
-        const double volume = wasOn ? Volume(3) : 0.0;
+        // The volume belongs to the path: the new device takes it over.
+        const double volume = Volume(3);
         if (wasOn) Microphone(false, volume);
         FMicrophoneDevice = value;
         FEngine.recordInit(static_cast<int>(value));
         FEngine.recordSetDevice(static_cast<int>(value));
         SwitchInputsOff();
+        SetVolume(3, volume);
         if (wasOn) Microphone(true, volume);
         return;
     }
@@ -559,8 +565,8 @@ bool TPlayer::Microphone(bool OnS, double AVolume)
         FEngine.channelPlay(push, false);
         gMicrophonePush.store(push);
         gMicrophoneRecord.store(record);
-        FEngine.recordSetInput(static_cast<int>(FMicrophoneInput), true,
-                               static_cast<float>(std::clamp(AVolume / 100.0, 0.0, 1.0)));
+        FMicrophoneVolume = static_cast<float>(std::clamp(AVolume / 100.0, 0.0, 1.0));
+        FEngine.recordSetInput(static_cast<int>(FMicrophoneInput), true, FMicrophoneVolume);
     }
     if (Out(1).stream && !FMuteOn) FEngine.channelSetVolume(Out(1).stream, TargetVolume(1, false));
     if (Out(2).stream && Out(2).device == Out(1).device)

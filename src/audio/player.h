@@ -176,6 +176,7 @@ private:
     Output FOut[2];
     uint32_t FMicrophoneDevice = 0;
     uint32_t FMicrophoneInput = 0;
+    float FMicrophoneVolume = 1.0f; // 0 to 1, what the recording input was given last
     float FMainVolumeReduktionByMicrophone = 75.0f;
     bool FMuteOn = false;
     int32_t FNearDelay = 2000;

@@ -55,4 +55,11 @@ int TSoundcards::GetStandardDevice() const
     return FStandardDeviceIndex < 0 ? 0 : FDevices[static_cast<size_t>(FStandardDeviceIndex)].Device;
 }
 
+int TSoundcards::GetFirstOtherDevice(int ADevice) const
+{
+    for (const TSoundDevice& d : FDevices)
+        if (d.Device != ADevice) return d.Device;
+    return ADevice;
+}
+
 } // namespace sonavo::audio

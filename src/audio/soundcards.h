@@ -36,6 +36,9 @@ public:
     TSoundDevice GetDevice(int Index) const { return FDevices.at(static_cast<size_t>(Index)); }
     int GetIndexByDevice(int ADevice) const;
     int GetStandardDevice() const;
+    // The first listed device other than `ADevice` (the headset's first-start choice, away from the
+    // playlist's output); `ADevice` when the list holds no other.
+    int GetFirstOtherDevice(int ADevice) const;
 
     bool IsRecords() const { return FIsRecords; }
     int StandardDeviceIndex() const { return FStandardDeviceIndex; }

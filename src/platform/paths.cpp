@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -31,6 +32,23 @@ QString withTrailingSlash(const QString& folder)
         result.chop(1);
     if (!result.endsWith(QLatin1Char('/'))) result += QLatin1Char('/');
     return result;
+}
+
+QString musicOrHomeFolder()
+{
+    const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    if (!music.isEmpty() && QFileInfo(music).isDir()) return withTrailingSlash(music);
+    return withTrailingSlash(QDir::homePath());
+}
+
+QString dialogStartFolder(const QString& known)
+{
+    if (QDir::isAbsolutePath(known)) {
+        const QFileInfo info(known);
+        if (info.isDir()) return withTrailingSlash(known);
+        if (!known.endsWith(QLatin1Char('/')) && QFileInfo(info.absolutePath()).isDir()) return known;
+    }
+    return musicOrHomeFolder();
 }
 
 QString settingsFolder(bool create)

@@ -27,6 +27,15 @@ QString runtimeFolder();
 // with no access for others (tightening the mode if needed). Returns false with a reason otherwise.
 bool ensurePrivateFolder(const QString& folder, QString* error = nullptr);
 
+// The user's music folder ($XDG_MUSIC_DIR, default ~/Music) when it exists, else the home folder.
+QString musicOrHomeFolder();
+
+// Where a file or folder dialog opens: `known` when it is an existing folder (with trailing '/') or
+// a file name in an existing folder (kept whole, so that a save dialog offers the name); otherwise
+// musicOrHomeFolder(). A relative or empty `known` counts as unknown: a dialog never opens in the
+// folder the program happened to be started from.
+QString dialogStartFolder(const QString& known = QString());
+
 // `folder` with exactly one trailing '/' (an empty text stays empty).
 QString withTrailingSlash(const QString& folder);
 

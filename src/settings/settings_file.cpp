@@ -77,7 +77,7 @@ TSettingsValues DefaultValues(const TSettingsEnvironment& env)
 {
     TSettingsValues v;
     v.MainDevice = env.StandardPlaybackDevice;
-    v.HeadsetDevice = env.StandardPlaybackDevice;
+    v.HeadsetDevice = env.StandardHeadsetDevice >= 0 ? env.StandardHeadsetDevice : env.StandardPlaybackDevice;
     v.MicrophoneDevice = env.StandardRecordingDevice;
     v.PlaylistFilename = env.ProgramFile(QStringLiteral(".m3u"));
     v.BibFilename = env.ProgramFile(QStringLiteral(".mbk"));

@@ -30,6 +30,7 @@ struct TSettingsEnvironment
     QString SettingsFolder;              // with trailing '/'
     QString ProgramName = "Sonavo";      // the program's file name without extension
     int StandardPlaybackDevice = 1;      // the standard device of the playback list
+    int StandardHeadsetDevice = -1;      // the headset's default; -1: the standard playback device
     int StandardRecordingDevice = 0;     // the standard device of the recording list
     QString DefaultDestinationDirectory; // playlist copy target when none is stored
 

@@ -371,3 +371,51 @@ TEST(Player, SilentMicrophoneStaysOffWithFalse)
 }
 
 } // namespace
+
+namespace {
+
+// The microphone volume is the path's: a change of recording device, a switch-on and a system
+// without any recording device keep what the player was given.
+TEST(Player, MicrophoneVolumeStaysWithThePath)
+{
+    for (const bool withDevices : {true, false}) {
+        auto b = std::make_unique<OfflineBackend>();
+        b->setOutputs({{"Hauptausgabe", true}});
+        if (withDevices)
+            b->setInputs({{"Mikrofon", true}, {"Zweites Mikrofon", false}});
+        else
+            b->setInputs({});
+        OfflineBackend* backend = b.get();
+        Engine engine(std::move(b));
+        TPlayer player(engine);
+        player.InitBassEngine(1, 1, 0, 0, nullptr, nullptr, "");
+        player.SetMicrophoneVolume(40);
+        EXPECT_NEAR(player.MicrophoneVolume(), 40.0, 0.01) << withDevices;
+        if (!withDevices) continue;
+        player.SetMicrophoneDevice(1);
+        EXPECT_NEAR(player.MicrophoneVolume(), 40.0, 0.01);
+        player.SetMicrophoneDevice(0);
+        EXPECT_NEAR(player.MicrophoneVolume(), 40.0, 0.01);
+        {
+            std::atomic<bool> quit{false};
+            std::thread feeder([&] {
+                std::vector<float> block(441 * 2, 0.1f);
+                while (!quit.load()) {
+                    backend->feed("Mikrofon", block.data(), 441);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                }
+            });
+            const bool on = player.Microphone(true, 60);
+            // On another device while on: switched on again there at the same volume.
+            player.SetMicrophoneDevice(1);
+            quit.store(true);
+            feeder.join();
+            ASSERT_TRUE(on);
+        }
+        EXPECT_NEAR(player.MicrophoneVolume(), 60.0, 0.01);
+        player.Microphone(false, 100);
+        EXPECT_NEAR(player.MicrophoneVolume(), 60.0, 0.01);
+    }
+}
+
+} // namespace

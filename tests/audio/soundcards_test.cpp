@@ -47,6 +47,28 @@ TEST(Soundcards, OnePlaybackDeviceIsNumberOne)
     EXPECT_TRUE(r.messages.empty());
 }
 
+TEST(Soundcards, FirstOtherDevice)
+{
+    struct Case
+    {
+        std::vector<BackendDevice> devices;
+        int device, other;
+    };
+    const Case cases[] = {
+        {{{"Hauptausgabe", true}, {"Kopfhörer", false}}, 1, 2},
+        {{{"Hauptausgabe", true}, {"Kopfhörer", false}}, 2, 1},
+        {{{"Kopfhörer", false}, {"Hauptausgabe", true}, {"HDMI", false}}, 2, 1},
+        {{{"Lautsprecher", true}}, 1, 1},
+        {{}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Rig r(false);
+        r.backend->setOutputs(c.devices);
+        r.cards->LoadSoundcards(false);
+        EXPECT_EQ(r.cards->GetFirstOtherDevice(c.device), c.other) << c.devices.size() << " " << c.device;
+    }
+}
+
 TEST(Soundcards, ChangesAreReportedOnce)
 {
     struct Step

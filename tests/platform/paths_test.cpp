@@ -37,6 +37,53 @@ TEST(Paths, SettingsFolderFollowsXdgConfigHome)
     }
 }
 
+TEST(Paths, DialogsStartInAKnownFolderElseMusicElseHome)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString h = home.path() + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(h + QStringLiteral("Lieder/Alt")));
+    ASSERT_TRUE(QDir().mkpath(h + QStringLiteral("cfg")));
+    const ScopedEnv homeEnv("HOME", home.path().toUtf8());
+    const ScopedEnv configEnv("XDG_CONFIG_HOME", (h + QStringLiteral("cfg")).toUtf8());
+    // The program was started from another folder: that must never show.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(h + QStringLiteral("Lieder/Alt")));
+
+    struct Case
+    {
+        QString Known;
+        QString Expected;
+    };
+    const QString music = h + QStringLiteral("Music/");
+    const Case cases[] = {
+        {QString(), h},
+        {QStringLiteral("Lieder"), h},                                 // relative: not known
+        {h + QStringLiteral("Lieder"), h + QStringLiteral("Lieder/")}, // an existing folder
+        {h + QStringLiteral("Lieder/"), h + QStringLiteral("Lieder/")},
+        {h + QStringLiteral("Lieder/neu.m3u"), h + QStringLiteral("Lieder/neu.m3u")}, // name in a folder
+        {h + QStringLiteral("Weg/neu.m3u"), h},                                       // its folder is gone
+        {h + QStringLiteral("Weg/"), h},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dialogStartFolder(c.Known), c.Expected) << c.Known.toStdString();
+    EXPECT_EQ(musicOrHomeFolder(), h);
+
+    // With a music folder, that is where an unknown start goes.
+    ASSERT_TRUE(QDir().mkpath(music));
+    EXPECT_EQ(musicOrHomeFolder(), music);
+    EXPECT_EQ(dialogStartFolder(QString()), music);
+    EXPECT_EQ(dialogStartFolder(h + QStringLiteral("Weg/")), music);
+    // The desktop's own music folder (user-dirs.dirs) counts, with a name of its language.
+    ASSERT_TRUE(QDir().mkpath(h + QStringLiteral("Musik")));
+    QFile dirs(h + QStringLiteral("cfg/user-dirs.dirs"));
+    ASSERT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_MUSIC_DIR=\"$HOME/Musik\"\n");
+    dirs.close();
+    EXPECT_EQ(dialogStartFolder(QString()), h + QStringLiteral("Musik/"));
+    ASSERT_TRUE(QDir::setCurrent(before));
+}
+
 TEST(Paths, ProgramFolderIsTheExecutablesUnlessOverridden)
 {
     EXPECT_EQ(programFolder(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));

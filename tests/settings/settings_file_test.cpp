@@ -83,6 +83,20 @@ TEST_F(SettingsFile, FirstStartWithoutFile)
     EXPECT_TRUE(ReadShowSplashScreen(ini()));
 }
 
+// With a second playback device the headset's default is that device; the file's value still wins.
+TEST_F(SettingsFile, HeadsetDefaultsToItsOwnDevice)
+{
+    env.StandardHeadsetDevice = 5;
+    TSettingsFile first(env);
+    EXPECT_TRUE(first.LoadIni(true));
+    EXPECT_EQ(first.Values.MainDevice, 3);
+    EXPECT_EQ(first.Values.HeadsetDevice, 5);
+    ASSERT_TRUE(writeFile(ini(), "[Player]\r\nHeadsetDevice=3\r\n"));
+    TSettingsFile stored(env);
+    EXPECT_TRUE(stored.LoadIni(true));
+    EXPECT_EQ(stored.Values.HeadsetDevice, 3);
+}
+
 // Stored files and the values they load (with the full load of the start).
 TEST_F(SettingsFile, StoredFilesAndTheValuesTheyLoad)
 {

@@ -78,6 +78,8 @@ void TAnnouncements::SayVolume(int path)
 void TAnnouncements::OnMicrophoneSwitched(bool on)
 {
     if (FFocus.MicrophoneFocused && FFocus.MicrophoneFocused()) return; // the box reads its state
+    // A switch-on that failed was taken back, and that was said: "on" would be wrong now.
+    if (on && !FCore.PlayList().IsMicrophoneOn()) return;
     FCore.Ansagen().Ansage(speech::SchalterAnsage(QStringLiteral("Mikro"), on));
 }
 

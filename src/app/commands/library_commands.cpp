@@ -11,6 +11,7 @@
 #include "library/audiofile.h"
 #include "library/medienbib.h"
 #include "library/searchtool.h"
+#include "platform/paths.h"
 #include "playlist/playlist.h"
 #include "settings/settings_file.h"
 #include "speech/ansagen.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace sonavo::app {
@@ -84,7 +84,8 @@ TLibraryCommands::TLibraryCommands(TProgramCore& core, TMainMenus& menus, TWindo
     connect(FMenus.MM_MB_Laden, &QAction::triggered, this, [this] {
         FWindow.RememberFocus();
         const QString name = FWindow.WindowDialogs().OpenFile(
-            texts::LadeMediathekTitel, texts::MediathekOpenFilter, FolderOf(FCore.MedienBib().BibFilename));
+            texts::LadeMediathekTitel, texts::MediathekOpenFilter,
+            platform::dialogStartFolder(FolderOf(FCore.MedienBib().BibFilename)));
         bool ok = false;
         if (!name.isEmpty()) ok = MedienBibOeffnen(name);
         FWindow.RestoreFocus();
@@ -217,9 +218,9 @@ bool TLibraryCommands::MedienBibOeffnen(const QString& filename)
 bool TLibraryCommands::MedienBibSpeichernUnter()
 {
     library::TMedienBib& bib = FCore.MedienBib();
-    QString name = FWindow.WindowDialogs().SaveFile(
-        texts::SpeichereMediathekTitel, texts::MediathekSaveFilter,
-        bib.BibFilename.isEmpty() ? FWindow.ProgramFolder() : bib.BibFilename);
+    QString name =
+        FWindow.WindowDialogs().SaveFile(texts::SpeichereMediathekTitel, texts::MediathekSaveFilter,
+                                         platform::dialogStartFolder(bib.BibFilename));
     if (name.isEmpty()) return false;
     if (QFileInfo(name).suffix().isEmpty()) name += QStringLiteral(".mbk");
     if (!SaveMedienBibOrSay(name, name)) return false;
@@ -259,11 +260,9 @@ void TLibraryCommands::MedienBibDurchsuchen()
         FWindow.Message(QMessageBox::Warning, texts::ComputerWirdDurchsucht);
         return;
     }
-    if (bib.InitialDialogFolder.isEmpty()) {
-        const QString music = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
-        bib.InitialDialogFolder =
-            music.isEmpty() ? QDir::homePath() + QLatin1Char('/') : music + QLatin1Char('/');
-    }
+    // No folder yet, or one that is gone: the music folder, else the home folder.
+    bib.InitialDialogFolder =
+        platform::dialogStartFolder(platform::withTrailingSlash(bib.InitialDialogFolder));
     ST_MedienBib->SetMask(FCore.PlayList().GenerateMedienBibStFilter());
     FWindow.RememberFocus();
     QString folder =

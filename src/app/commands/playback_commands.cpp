@@ -147,8 +147,19 @@ void TPlaybackCommands::OnVolumeChanged(int path, int value)
 
 void TPlaybackCommands::OnMicrophoneSwitched(bool on)
 {
-    FCore.PlayList().Microphone(on, 100);
+    playlist::TPlaylist& pl = FCore.PlayList();
+    // At the player's own volume, so that the stored microphone volume holds.
+    pl.Microphone(on, pl.Player()->MicrophoneVolume());
+    FollowMicrophone();
     FWindow.StatusBarAktualisieren();
+}
+
+void TPlaybackCommands::FollowMicrophone()
+{
+    // A busy or silent microphone stays off: the box and the marks show what it is, not what was
+    // asked. Clearing the box switches off once more, which is harmless, and says so.
+    if (FWindow.MicrophoneChecked() && !FCore.PlayList().IsMicrophoneOn())
+        FWindow.SetMicrophoneChecked(false);
 }
 
 void TPlaybackCommands::PlayFromHere()
@@ -210,6 +221,8 @@ void TPlaybackCommands::ChooseDevice(int path, int listPosition)
         pl.SetHeadsetDevice(device);
     else
         pl.SetMicrophoneDevice(device);
+    // A running microphone is switched on again on the new device, which may fail.
+    FollowMicrophone();
     FCore.NotifyChanged();
 }
 

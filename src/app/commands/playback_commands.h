@@ -32,6 +32,9 @@ public:
     // The window's volume track bars and microphone box report here.
     void OnVolumeChanged(int path, int value);
     void OnMicrophoneSwitched(bool on);
+    // The microphone box (and with it the menu marks and the status bar) is cleared when the
+    // microphone is not on.
+    void FollowMicrophone();
 
 private:
     void ConnectSteuerung();

@@ -10,6 +10,7 @@
 
 #include "library/audiofile.h"
 #include "library/medienbib.h"
+#include "platform/paths.h"
 #include "playlist/playlist.h"
 #include "playlist/playlistedit.h"
 #include "playlist/radiosender.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QWidget>
 
 namespace sonavo::app {
@@ -124,8 +124,7 @@ void TPlaylistEditCommands::AppendAndShow(const QStringList& files)
 void TPlaylistEditCommands::DateienAnhaengen()
 {
     library::TMedienBib& bib = FCore.MedienBib();
-    QString start = bib.InitialDialogFolder;
-    if (start.isEmpty()) start = QStandardPaths::writableLocation(QStandardPaths::MusicLocation);
+    const QString start = platform::dialogStartFolder(bib.InitialDialogFolder);
     FWindow.RememberFocus();
     const QStringList files = OpenFiles(texts::AudiodateienAnhaengenTitel, FCore.PlayList().Filter(), start);
     FWindow.RestoreFocus();
@@ -136,11 +135,14 @@ void TPlaylistEditCommands::DateienAnhaengen()
 
 void TPlaylistEditCommands::OrdnerAnhaengen()
 {
+    library::TMedienBib& bib = FCore.MedienBib();
     FWindow.RememberFocus();
     const QString folder = FWindow.WindowDialogs().ChooseFolder(
-        texts::WurzelverzeichnisWaehlen, QStandardPaths::writableLocation(QStandardPaths::MusicLocation));
+        texts::WurzelverzeichnisWaehlen,
+        platform::dialogStartFolder(platform::withTrailingSlash(bib.InitialDialogFolder)));
     FWindow.RestoreFocus();
     if (folder.isEmpty()) return;
+    bib.InitialDialogFolder = platform::withTrailingSlash(folder);
     playlist::TPlaylist& pl = FCore.PlayList();
     FWindow.SetListStatusText(false, texts::SucheGestartet);
     const QStringList files =

@@ -8,6 +8,7 @@
 #include "window_texts.h"
 
 #include "library/audiofile.h"
+#include "platform/paths.h"
 #include "playlist/playlist.h"
 #include "playlist/playlistfile.h"
 #include "settings/settings_file.h"
@@ -39,9 +40,8 @@ TPlaylistFileCommands::TPlaylistFileCommands(TProgramCore& core, TMainMenus& men
 QString TPlaylistFileCommands::PlaylistFolder() const
 {
     const QString file = FWindow.PlaylistFilename();
-    if (file.isEmpty()) return FWindow.ProgramFolder();
-    if (file.endsWith(QLatin1Char('/'))) return file;
-    return QFileInfo(file).path() + QLatin1Char('/');
+    if (file.isEmpty() || file.endsWith(QLatin1Char('/'))) return platform::dialogStartFolder(file);
+    return platform::dialogStartFolder(platform::withTrailingSlash(QFileInfo(file).path()));
 }
 
 bool TPlaylistFileCommands::PlaylistSpeichern()
@@ -61,8 +61,9 @@ bool TPlaylistFileCommands::PlaylistSpeichern()
 bool TPlaylistFileCommands::PlaylistSpeichernUnter()
 {
     const QString current = FWindow.PlaylistFilename();
-    const QString start =
-        current.endsWith(QLatin1Char('/')) || current.isEmpty() ? PlaylistFolder() : current;
+    const QString start = current.endsWith(QLatin1Char('/')) || current.isEmpty()
+                              ? PlaylistFolder()
+                              : platform::dialogStartFolder(current);
     QString name =
         FWindow.WindowDialogs().SaveFile(texts::SpeicherePlaylist, texts::PlaylistSaveFilter, start);
     if (name.isEmpty()) return false;

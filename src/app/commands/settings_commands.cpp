@@ -75,6 +75,9 @@ void TSettingsCommands::LoadIni(const settings::TSettingsEnvironment& environmen
     }
     FPlaylistFiles.SetNeuePlaylistS(f.PlaylistStart.NeuePlaylistS);
     FWindow.SetPlaylistFilename(f.Values.PlaylistFilename);
+    // A device change stops the output and reopens its title: the remembered title is prepared on
+    // the stored device, or play/pause would take it as stopped and start at 0:00.
+    ApplyDevices();
     if (f.PlaylistStart.Loaded) {
         FWindow.RefillPlaylist(pl.Count() > 0 ? 0 : -1);
         FWindow.MbPlLblStatusAnzeigen(false);
@@ -100,18 +103,10 @@ void TSettingsCommands::ApplySettingsValues(bool allesLaden)
     FWindow.SetLook(font, v.FontColor, v.HintColor);
 
     audio::TPlayer& p = *pl.Player();
-    // A stored device that is no longer there leaves the path on the device it has.
-    const audio::TSoundcards& playback = FCore.SoundcardsP();
-    const audio::TSoundcards& recording = FCore.SoundcardsR();
-    if (v.MainDevice != int(pl.MainDevice()) && playback.GetIndexByDevice(v.MainDevice) >= 0)
-        pl.SetMainDevice(uint32_t(v.MainDevice));
-    if (v.HeadsetDevice != int(pl.HeadsetDevice()) && playback.GetIndexByDevice(v.HeadsetDevice) >= 0)
-        pl.SetHeadsetDevice(uint32_t(v.HeadsetDevice));
-    if (v.MicrophoneDevice != int(pl.MicrophoneDevice()) &&
-        recording.GetIndexByDevice(v.MicrophoneDevice) >= 0)
-        pl.SetMicrophoneDevice(uint32_t(v.MicrophoneDevice));
+    ApplyDevices();
     FWindow.SetVolume(1, v.MainVolume);
     FWindow.SetVolume(2, v.HeadsetVolume);
+    p.SetMicrophoneVolume(v.MicrophoneVolume);
     p.SetMainVolumeReduktionByMicrophone(float(v.MainVolumeReduktionByMicrophone));
     p.SetSlideDelay(v.SlideDelay);
     p.SetNearDelay(v.NearDelay);
@@ -136,6 +131,22 @@ void TSettingsCommands::ApplySettingsValues(bool allesLaden)
     FWindow.StatusBarAktualisieren();
 }
 
+void TSettingsCommands::ApplyDevices()
+{
+    const settings::TSettingsValues& v = FCore.Settings()->Values;
+    playlist::TPlaylist& pl = FCore.PlayList();
+    // A stored device that is no longer there leaves the path on the device it has.
+    const audio::TSoundcards& playback = FCore.SoundcardsP();
+    const audio::TSoundcards& recording = FCore.SoundcardsR();
+    if (v.MainDevice != int(pl.MainDevice()) && playback.GetIndexByDevice(v.MainDevice) >= 0)
+        pl.SetMainDevice(uint32_t(v.MainDevice));
+    if (v.HeadsetDevice != int(pl.HeadsetDevice()) && playback.GetIndexByDevice(v.HeadsetDevice) >= 0)
+        pl.SetHeadsetDevice(uint32_t(v.HeadsetDevice));
+    if (v.MicrophoneDevice != int(pl.MicrophoneDevice()) &&
+        recording.GetIndexByDevice(v.MicrophoneDevice) >= 0)
+        pl.SetMicrophoneDevice(uint32_t(v.MicrophoneDevice));
+}
+
 void TSettingsCommands::StandardeinstellungenWiederherstellen()
 {
     if (!FCore.Settings()) return;
@@ -152,6 +163,8 @@ void TSettingsCommands::StandardeinstellungenWiederherstellen()
     if (p.MainPlayerStatus() == audio::psPlay) pl.SetMainDevice(pl.MainDevice());
     if (p.HeadsetPlayerStatus() == audio::psPlay) pl.SetHeadsetDevice(pl.HeadsetDevice());
     if (FWindow.MicrophoneChecked()) pl.SetMicrophoneDevice(pl.MicrophoneDevice());
+    // Switched on again, the microphone may stay silent: the box shows that it is off.
+    if (FWindow.MicrophoneChecked() && !pl.IsMicrophoneOn()) FWindow.SetMicrophoneChecked(false);
     FCore.NotifyChanged();
 }
 
@@ -175,6 +188,7 @@ void TSettingsCommands::CollectSettingsValues()
     v.MicrophoneDevice = int(pl.MicrophoneDevice());
     v.MainVolume = FWindow.Volume(1);
     v.HeadsetVolume = FWindow.Volume(2);
+    v.MicrophoneVolume = p.MicrophoneVolume();
     v.MainVolumeReduktionByMicrophone = p.MainVolumeReduktionByMicrophone();
     v.SlideDelay = p.SlideDelay();
     v.NearDelay = p.NearDelay();

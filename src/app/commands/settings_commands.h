@@ -39,6 +39,8 @@ private:
     // values that a restore of the defaults keeps.
     void ApplySettingsValues(bool allesLaden);
     void CollectSettingsValues();
+    // The three stored devices to the playlist player (those still present).
+    void ApplyDevices();
     void ChooseFont();
     void ChooseHintergrund();
 

@@ -1,6 +1,7 @@
 #include "dialogs/playlist_copy_dlg.h"
 
 #include "layout.h"
+#include "platform/paths.h"
 #include "platform/volumes.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_copy.h"
@@ -88,7 +89,10 @@ TPlaylistCopyDlg::TPlaylistCopyDlg(QWidget* owner, const sonavo::playlist::TPlay
         return static_cast<QMessageBox::StandardButton>(box.exec());
     };
     ChooseFolder = [this](const QString& prompt, const QString& start) {
-        return QFileDialog::getExistingDirectory(this, prompt, start, QFileDialog::ShowDirsOnly);
+        // A target that does not exist yet would open the browser in the working folder.
+        return QFileDialog::getExistingDirectory(
+            this, prompt, sonavo::platform::dialogStartFolder(sonavo::platform::withTrailingSlash(start)),
+            QFileDialog::ShowDirsOnly);
     };
     DefaultTarget = [] {
         const auto volumes = sonavo::platform::connectedVolumes();
