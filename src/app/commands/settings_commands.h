@@ -39,8 +39,10 @@ private:
     // values that a restore of the defaults keeps.
     void ApplySettingsValues(bool allesLaden);
     void CollectSettingsValues();
+    // The font, then its colour; each choice is saved at once.
     void ChooseFont();
     void ChooseHintergrund();
+    void SaveAtOnce();
 
     TProgramCore& FCore;
     TMainMenus& FMenus;
