@@ -42,13 +42,13 @@ STEPS = [
     # Context menus open with their first item active, read at once without Down. Escape gives the
     # focus back: Down then moves in the list (Orca stays silent on a row it already read before).
     ("Menu in the playlist", [key("Menu")], [PLAYLIST_MENU_FIRST]),
-    ("Escape to the playlist", [key("Escape"), ["pause", "1"], key("Down")], ["Lied 2"]),
+    ("Escape to the playlist", [key("Escape"), ["pause", "2"], key("Down")], ["Lied 2"]),
     ("shift+F10 in the playlist", [key("shift+F10")], [PLAYLIST_MENU_FIRST]),
-    ("Escape to the playlist again", [key("Escape"), ["pause", "1"], key("Down")], ["Lied 3"]),
+    ("Escape to the playlist again", [key("Escape"), ["pause", "2"], key("Down")], ["Lied 3"]),
     ("Menu in the library", [key("ctrl+3"), ["wait", "Mediathek"], key("Menu")], [LIBRARY_MENU_FIRST]),
     ("Escape to the library", [key("Escape")], ["Mediathek", "Stueck 1"]),
     ("shift+F10 in the library", [key("shift+F10")], [LIBRARY_MENU_FIRST]),
-    ("Escape to the library again", [key("Escape"), ["pause", "1"], key("Down")], ["Stueck 2"]),
+    ("Escape to the library again", [key("Escape"), ["pause", "2"], key("Down")], ["Stueck 2"]),
     ("shift+F10 on the title line", [key("ctrl+1"), ["wait", "Titel"], key("shift+F10")], [CONTROL_MENU_FIRST]),
     ("Escape to the title line", [key("Escape")], ["Titel"]),
 ]
