@@ -45,6 +45,13 @@ void FillHistoryMenu(QMenu* menu, const settings::THistoryList& list, THistoryMe
             menu->addAction(action);
     };
 
+    // The playlist menu's entries follow a separator of their own, as the library menu's do.
+    if (kind == THistoryMenuKind::Playlist && list.Count() > 0) {
+        auto* separator = new QAction(menu);
+        separator->setSeparator(true);
+        separator->setObjectName(QLatin1String(HistoryItemName));
+        menu->addAction(separator);
+    }
     for (int i = 0; i < list.Count(); ++i) {
         QAction* action = HistoryMenuItem(list, i, menu, [&list, i, onOpen] {
             // The list is asked at the moment of the click: it may have changed since the rebuild.

@@ -12,14 +12,14 @@ class QObject;
 
 namespace sonavo::app {
 
-// The name that marks the history actions (and the library menu's separator) of a menu.
+// The name that marks the history actions (and their separator) of a menu.
 inline constexpr const char* HistoryItemName = "thistory";
 
 // Which of the two menus a history belongs to.
 enum class THistoryMenuKind
 {
     Mediathek, // entries before the menu's last two items, followed by a separator of their own
-    Playlist   // entries appended at the end of the menu
+    Playlist   // a separator and the entries appended at the end of the menu
 };
 
 // A new action for entry `index`: caption "&<n> <file name>", data = index, `onClick` run on a

@@ -130,6 +130,11 @@ bool TKeyboardModel::eventFilter(QObject* watched, QEvent* event)
         if (FMenus.MM_S.PlayPause->isEnabled()) FMenus.MM_S.PlayPause->trigger();
         return true;
     }
+    if (key->key() == Qt::Key_F10 && (key->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier &&
+        FWindow.OpenContextMenu && FWindow.ContextMenuFor(widget)) {
+        FWindow.OpenContextMenu(widget);
+        return true;
+    }
     if (key->key() == Qt::Key_unknown || IsModifier(key->key())) return false;
     return DispatchShortcut(widget,
                             NormalizedShortcutKey(key->key(), key->modifiers(), key->nativeScanCode()));

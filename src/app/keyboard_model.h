@@ -1,7 +1,7 @@
 #pragma once
 // The main window's keyboard model: a key runs the shortcut of the focused control's context menu
-// first, then that of the main menu; Enter on the title line plays and pauses; AltGr (or Ctrl+Alt)
-// held switches the microphone on for as long as it is held.
+// first, then that of the main menu; Shift+F10 opens that context menu; Enter on the title line plays and
+// pauses; AltGr (or Ctrl+Alt) held switches the microphone on for as long as it is held.
 #include <QKeyCombination>
 #include <QObject>
 
@@ -25,6 +25,8 @@ struct TKeyboardWindow
     QWidget* TitleLine = nullptr;
     QMenuBar* MenuBar = nullptr;
     std::function<QMenu*(const QWidget*)> ContextMenuFor;
+    // Opens the control's context menu as the Menu key does (for Shift+F10).
+    std::function<void(QWidget*)> OpenContextMenu;
     std::function<void()> ApplyMenuStates;
     // AltGr may switch the microphone on (the setting is on and a recording device exists).
     std::function<bool()> PushToTalkAllowed;

@@ -98,6 +98,14 @@ void TListSelector::Refill(int count, TSelectorModel::TRowText rowText, int sele
     if (hasFocus()) AnnounceCurrentRow();
 }
 
+void TListSelector::ReportFocus()
+{
+    if (!hasFocus() || !QAccessible::isActive()) return;
+    QAccessibleEvent ev(this, QAccessible::Focus);
+    QAccessible::updateAccessibility(&ev);
+    AnnounceCurrentRow();
+}
+
 void TListSelector::focusInEvent(QFocusEvent* event)
 {
     QTreeView::focusInEvent(event);
@@ -113,8 +121,13 @@ void TListSelector::focusInEvent(QFocusEvent* event)
 
 void TListSelector::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
-    // The base class reports the new row to the screen reader while the view has the focus.
-    QTreeView::currentChanged(current, previous);
+    // Qt's tree view reports its new row to the screen reader as focused even when another control
+    // has the focus, and Orca then reads this list instead of the focused one: without the focus the
+    // row changes silently (the item view base does the rest; every column shows its own focus).
+    if (hasFocus())
+        QTreeView::currentChanged(current, previous);
+    else
+        QAbstractItemView::currentChanged(current, previous);
     if (!signalsBlocked()) emit SelectedIndexChanged(current.isValid() ? current.row() : -1);
 }
 

@@ -44,6 +44,9 @@ public:
     void SetSelectedIndex(int row);
     // Refill and select a row (-1: none); the screen reader hears the selected row once.
     void Refill(int count, TSelectorModel::TRowText rowText, int selectRow);
+    // Tells the screen reader once more that the list and its row have the focus (after a popup
+    // gave the focus back without a word).
+    void ReportFocus();
 
 signals:
     void SelectedIndexChanged(int row);

@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -197,6 +198,7 @@ void TForm1_SNV::CreateKeyboardModel()
     k.TitleLine = Lbl_Titel;
     k.MenuBar = menuBar();
     k.ContextMenuFor = [this](const QWidget* w) { return ContextMenuFor(w); };
+    k.OpenContextMenu = [this](QWidget* w) { OpenContextMenuFromKeyboard(w); };
     k.ApplyMenuStates = [this] { ApplyMenuStates(); };
     k.PushToTalkAllowed = [this] { return FAltGrEnabled && CurrentState().RecordingDeviceExists; };
     k.MicrophoneOn = [this] { return CBox_Mikrofon->isChecked(); };
@@ -463,10 +465,10 @@ void TForm1_SNV::ConnectWindowCommands()
     connect(m.MM_E_SplashScreen, &QAction::triggered, this,
             [this] { FShowSplashScreen = !FShowSplashScreen; });
 
+    // Enter opens it like a click; from the keyboard its first item is active at once.
     connect(Btn_Steuerung, &QPushButton::clicked, this, [this] {
-        MerkActiveControl = Btn_Steuerung;
-        FMenus->PM_Steuerung->exec(Btn_Steuerung->mapToGlobal(QPoint(-55, Btn_Steuerung->height())));
-        SetActiveControl();
+        ShowContextMenu(Btn_Steuerung, Btn_Steuerung->mapToGlobal(QPoint(-55, Btn_Steuerung->height())),
+                        true);
     });
     // The buttons do what the library search menu items do.
     connect(Btn_Suchen, &QPushButton::clicked, m.MM_MB_Suchen, &QAction::trigger);
@@ -474,9 +476,12 @@ void TForm1_SNV::ConnectWindowCommands()
     connect(Btn_SucheRueck, &QPushButton::clicked, m.MM_MB_SucheRueck, &QAction::trigger);
 
     for (QWidget* w : {static_cast<QWidget*>(Lbl_Titel), static_cast<QWidget*>(CB_Playlist),
-                       static_cast<QWidget*>(CB_MedienBib), static_cast<QWidget*>(Btn_Steuerung)})
+                       static_cast<QWidget*>(CB_MedienBib), static_cast<QWidget*>(Btn_Steuerung)}) {
         connect(w, &QWidget::customContextMenuRequested, this,
-                [this, w](const QPoint& pos) { ShowContextMenu(w, w->mapToGlobal(pos)); });
+                [this, w](const QPoint& pos) { ShowContextMenu(w, w->mapToGlobal(pos), false); });
+        // The Menu key arrives as a keyboard context menu event (the mouse's goes on as the request).
+        w->installEventFilter(this);
+    }
     connect(CB_Playlist, &TListSelector::SelectedIndexChanged, this,
             [this] { MbPlLblStatusAnzeigen(false); });
     connect(CB_MedienBib, &TListSelector::SelectedIndexChanged, this,
@@ -538,6 +543,14 @@ void TForm1_SNV::ApplyMenuStates()
 
 bool TForm1_SNV::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        auto* control = qobject_cast<QWidget*>(watched);
+        if (control && ContextMenuFor(control)) {
+            OpenContextMenuFromKeyboard(control);
+            return true;
+        }
+    }
     // A click on a volume label goes to its track bar.
     if (event->type() == QEvent::MouseButtonPress &&
         (watched == Lbl_Tb_Playlist || watched == Lbl_Tb_Headset)) {
@@ -572,13 +585,43 @@ void TForm1_SNV::MoveTrackBar(QSlider* slider, int delta)
     slider->setValue(std::clamp(slider->value() + delta, 0, 100));
 }
 
-void TForm1_SNV::ShowContextMenu(QWidget* control, const QPoint& globalPos)
+void TForm1_SNV::ShowContextMenu(QWidget* control, const QPoint& globalPos, bool firstItemActive)
 {
     QMenu* menu = ContextMenuFor(control);
     if (!menu) return;
     MerkActiveControl = control;
+    if (firstItemActive) {
+        // A menu with no active item is silent until Down; once it shows, its first usable item is
+        // made active, which the screen reader reads at once.
+        ApplyMenuStates();
+        QTimer::singleShot(0, menu, [menu] {
+            if (!menu->isVisible()) return;
+            if (QAction* first = TMainMenus::FirstEnabledItem(menu)) menu->setActiveAction(first);
+        });
+    }
     menu->exec(globalPos);
     SetActiveControl();
+    // The focus comes back from the menu without a focus change of its own, and Orca, which read the
+    // window's reactivation meanwhile, would stay silent on the control: it is told once more.
+    if (control->hasFocus()) {
+        if (auto* list = qobject_cast<TListSelector*>(control)) {
+            list->ReportFocus();
+        } else if (QAccessible::isActive()) {
+            QAccessibleEvent ev(control, QAccessible::Focus);
+            QAccessible::updateAccessibility(&ev);
+        }
+    }
+}
+
+void TForm1_SNV::OpenContextMenuFromKeyboard(QWidget* control)
+{
+    // Under the current row of a list, else under the control's left edge.
+    QPoint pos(0, control->height());
+    if (auto* list = qobject_cast<TListSelector*>(control); list && list->currentIndex().isValid()) {
+        const QRect row = list->visualRect(list->currentIndex());
+        if (list->viewport()->rect().intersects(row)) pos = list->viewport()->mapTo(list, row.bottomLeft());
+    }
+    ShowContextMenu(control, control->mapToGlobal(pos), true);
 }
 
 void TForm1_SNV::SetActiveControl()

@@ -189,6 +189,8 @@ public:
 
     QAction* Action(const QString& name) const;
     QMenu* ContextMenuFor(const QWidget* control) const;
+    // The control's context menu under its current row or its edge, its first usable item active.
+    void OpenContextMenuFromKeyboard(QWidget* control);
 
     // Controls (names as the program's design calls them)
     QLineEdit* Lbl_Titel = nullptr;
@@ -250,7 +252,8 @@ private:
     void CreateKeyboardModel();
     void ConnectWindowCommands();
     void ConnectCore();
-    void ShowContextMenu(QWidget* control, const QPoint& globalPos);
+    // firstItemActive: opened from the keyboard (Menu key, Shift+F10, Enter on the control button).
+    void ShowContextMenu(QWidget* control, const QPoint& globalPos, bool firstItemActive);
     void FocusSelector(TListSelector* selector, int row);
     void UpdateFensterMarks();
     void FitToWorkArea();

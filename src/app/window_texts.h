@@ -94,6 +94,7 @@ QString HinzugefuegteAudiodateien(int count);
 
 // Settings and looks
 inline const QString Schriftart = QStringLiteral("Schriftart");
+inline const QString SchriftfarbeWaehlen = QStringLiteral("Schriftfarbe wählen");
 
 // Playlist editing
 inline const QString AudiodateienAnhaengenTitel = QStringLiteral("Audiodateien anhängen");

@@ -1,7 +1,10 @@
 #include "history_menu.h"
+#include "menus/main_menus.h"
 
 #include <QAction>
+#include <QMainWindow>
 #include <QMenu>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace sonavo::app;
@@ -63,10 +66,11 @@ TEST(HistoryMenu, LibraryEntriesFollowTheJobRulePlaylistEntriesStayEnabled)
 
     FillHistoryMenu(library.get(), list, THistoryMenuKind::Mediathek, false, {});
     FillHistoryMenu(&playlist, list, THistoryMenuKind::Playlist, false, {});
-    EXPECT_EQ(layout(playlist), (QStringList{"&Laden...", "-", "&1 /2 [thistory0]", "&2 /1 [thistory1]"}));
+    EXPECT_EQ(layout(playlist),
+              (QStringList{"&Laden...", "-", "- [thistory]", "&1 /2 [thistory0]", "&2 /1 [thistory1]"}));
     EXPECT_FALSE(library->actions()[2]->isEnabled());
-    EXPECT_TRUE(playlist.actions()[2]->isEnabled());
     EXPECT_TRUE(playlist.actions()[3]->isEnabled());
+    EXPECT_TRUE(playlist.actions()[4]->isEnabled());
 
     SetHistoryItemsEnabled(library.get(), true);
     EXPECT_TRUE(library->actions()[2]->isEnabled());
@@ -89,11 +93,46 @@ TEST(HistoryMenu, ClickOpensTheEntryAndTheMenuCanBeRebuiltFromTheClick)
         FillHistoryMenu(&menu, list, THistoryMenuKind::Playlist, true, open);
     };
     FillHistoryMenu(&menu, list, THistoryMenuKind::Playlist, true, open);
-    menu.actions()[1]->trigger();
+    menu.actions()[2]->trigger();
     EXPECT_EQ(opened, QStringList{"/gone.m3u"});
-    EXPECT_EQ(layout(menu), (QStringList{"&1 /gone.m3u [thistory0]", "&2 /a.m3u [thistory1]"}));
-    menu.actions()[1]->trigger();
+    EXPECT_EQ(layout(menu),
+              (QStringList{"- [thistory]", "&1 /gone.m3u [thistory0]", "&2 /a.m3u [thistory1]"}));
+    menu.actions()[2]->trigger();
     EXPECT_EQ(opened, (QStringList{"/gone.m3u", "/a.m3u"}));
+}
+
+// In the program's own menus the entries of both histories stand after a separator, and an empty
+// history leaves no separator behind.
+TEST(HistoryMenu, BothMenusSetTheirEntriesApartWithASeparator)
+{
+    QMainWindow window;
+    TMainMenus menus(&window);
+    THistoryMenuList list;
+    list.AddString("/a");
+    const struct
+    {
+        QMenu* Menu;
+        THistoryMenuKind Kind;
+        QAction* Before; // the program's item the separator follows
+    } cases[] = {{menus.MM_MedienBib, THistoryMenuKind::Mediathek, menus.MM_MB_Leeren},
+                 {menus.MM_Playlist, THistoryMenuKind::Playlist, menus.MM_PL_Leeren}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Menu->title().toStdString());
+        const qsizetype itemsBefore = c.Menu->actions().size();
+        FillHistoryMenu(c.Menu, list, c.Kind, true, {});
+        FillHistoryMenu(c.Menu, list, c.Kind, true, {}); // rebuilt, not doubled
+        const QList<QAction*> actions = c.Menu->actions();
+        const auto first = std::find_if(actions.cbegin(), actions.cend(),
+                                        [](const QAction* a) { return a->objectName() == "thistory0"; });
+        const qsizetype entry = first - actions.cbegin();
+        ASSERT_GE(entry, 2);
+        EXPECT_TRUE(actions[entry - 1]->isSeparator());
+        EXPECT_EQ(actions[entry - 2], c.Before);
+        list.Clear();
+        FillHistoryMenu(c.Menu, list, c.Kind, true, {});
+        EXPECT_EQ(c.Menu->actions().size(), itemsBefore);
+        list.AddString("/a");
+    }
 }
 
 TEST(HistoryMenu, MenuItemOutsideTheListHasNoCaption)

@@ -1,6 +1,8 @@
+#include "qt_wait.h"
 #include "window_fixture.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -292,4 +294,65 @@ TEST_F(MainWindow, EnterOnTheControlButtonOpensItsMenu)
         EXPECT_EQ(playPause.count(), c.PlayPause) << c.Key;
     }
     QObject::disconnect(opened);
+}
+
+// The Menu key (a keyboard context menu event) and Shift+F10 open the focused control's context menu
+// with its first usable item active, and the focus comes back to the control.
+TEST_F(MainWindow, ContextMenusOpenFromTheKeyboardWithTheFirstItemActive)
+{
+    TMainMenus& m = Window->Menus();
+    const struct
+    {
+        QWidget* Control;
+        QMenu* Menu;
+    } controls[] = {{Window->CB_Playlist, m.PM_Playlist},
+                    {Window->CB_MedienBib, m.PM_MedienBib},
+                    {Window->Lbl_Titel, m.PM_Steuerung}};
+    for (const auto& c : controls) {
+        for (const bool menuKey : {true, false}) {
+            SCOPED_TRACE(c.Menu->objectName().toStdString() + (menuKey ? " Menu key" : " Shift+F10"));
+            ASSERT_NO_FATAL_FAILURE(Focus(c.Control));
+            QAction* active = nullptr;
+            bool shown = false;
+            const auto opened = QObject::connect(c.Menu, &QMenu::aboutToShow, c.Menu, [&] {
+                shown = true;
+                // After the menu is up and had its chance to choose its item.
+                QTimer::singleShot(0, c.Menu, [&] {
+                    active = c.Menu->activeAction();
+                    c.Menu->close();
+                });
+            });
+            if (menuKey) {
+                QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(1, 1),
+                                    c.Control->mapToGlobal(QPoint(1, 1)));
+                QApplication::sendEvent(c.Control, &e);
+            } else {
+                QTest::keyClick(c.Control, Qt::Key_F10, Qt::ShiftModifier);
+            }
+            QObject::disconnect(opened);
+            EXPECT_TRUE(shown);
+            ASSERT_NE(active, nullptr);
+            EXPECT_EQ(active, TMainMenus::FirstEnabledItem(c.Menu));
+            EXPECT_EQ(active, c.Menu->actions().first()); // with everything enabled
+            // The window becomes active again after the menu: the focus follows.
+            EXPECT_TRUE(
+                sonavo::test::WaitUntil([&] { return QApplication::focusWidget() == c.Control; }, 10000));
+        }
+    }
+}
+
+TEST(ContextMenu, FirstEnabledItemSkipsSeparatorsHiddenAndDisabledItems)
+{
+    QMenu menu;
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("aus"))->setEnabled(false);
+    menu.addAction(QStringLiteral("versteckt"))->setVisible(false);
+    QAction* usable = menu.addAction(QStringLiteral("erste"));
+    menu.addAction(QStringLiteral("zweite"));
+    EXPECT_EQ(TMainMenus::FirstEnabledItem(&menu), usable);
+    usable->setEnabled(false);
+    EXPECT_EQ(TMainMenus::FirstEnabledItem(&menu)->text(), QStringLiteral("zweite"));
+    QMenu empty;
+    empty.addSeparator();
+    EXPECT_EQ(TMainMenus::FirstEnabledItem(&empty), nullptr);
 }

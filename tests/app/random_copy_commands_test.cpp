@@ -13,6 +13,7 @@
 #include "playlist/playlist.h"
 #include "playlist/playlist_copy.h"
 #include "program_core.h"
+#include "modal_dialog.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"
 
@@ -53,21 +54,9 @@ bool MakeMp3(const QString& path, double seconds, const QString& artist, const Q
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-// Runs `step` on the modal dialog of type T once it is shown (the menu command waits in its exec).
 template <typename T> void OnDialog(std::function<void(T&)> step)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [step, poll] {
-        if (auto* dlg = qobject_cast<T*>(QApplication::activeModalWidget()); dlg && dlg->isVisible()) {
-            step(*dlg);
-            poll->operator=(nullptr);
-        } else {
-            QTimer::singleShot(10, qApp, [poll] {
-                if (*poll) (*poll)();
-            });
-        }
-    };
-    QTimer::singleShot(0, qApp, [poll] { (*poll)(); });
+    sonavo::test::OnModalDialog<T>(std::move(step));
 }
 
 } // namespace

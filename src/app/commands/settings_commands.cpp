@@ -3,6 +3,7 @@
 #include "commands/library_commands.h"
 #include "commands/playlist_file_commands.h"
 #include "commands/window_context.h"
+#include "dialogs/font_dialogs.h"
 #include "dialogs/hintergrund.h"
 #include "menus/main_menus.h"
 #include "program_core.h"
@@ -20,7 +21,6 @@
 
 #include <QAction>
 #include <QFileInfo>
-#include <QFontDialog>
 
 namespace sonavo::app {
 
@@ -223,13 +223,24 @@ bool TSettingsCommands::SaveIni()
     return FCore.Settings()->SaveIni();
 }
 
+void TSettingsCommands::SaveAtOnce()
+{
+    // A look the user just chose is not lost to a crash later.
+    if (!SaveIni())
+        FWindow.Message(QMessageBox::Critical, QString::fromUtf8(settings::EinstellungenSpeichernFehler));
+}
+
 void TSettingsCommands::ChooseFont()
 {
     FWindow.RememberFocus();
-    bool ok = false;
-    const QFont f =
-        QFontDialog::getFont(&ok, FWindow.ProgramFont(), FWindow.DialogParent(), texts::Schriftart);
-    if (ok) FWindow.SetLook(f, FWindow.FontColor(), FWindow.HintergrundNr());
+    if (const std::optional<QFont> font = ChooseProgramFont(FWindow.DialogParent(), FWindow.ProgramFont())) {
+        // The colour comes second: cancelling it keeps the chosen font in the old colour.
+        int color = FWindow.FontColor();
+        if (const std::optional<QColor> chosen = ChooseFontColor(FWindow.DialogParent(), FWindow.TextColor()))
+            color = StoredFontColor(*chosen);
+        FWindow.SetLook(*font, color, FWindow.HintergrundNr());
+        SaveAtOnce();
+    }
     FWindow.RestoreFocus();
 }
 
@@ -239,8 +250,10 @@ void TSettingsCommands::ChooseHintergrund()
     THintergrundForm form(FWindow.DialogParent(), 135, 10);
     form.SetHintergrundNr(FWindow.HintergrundNr());
     form.SchriftartZuweisen(FWindow.ProgramFont(), HintergrundColor(FWindow.HintergrundNr()));
-    if (form.exec() == QDialog::Accepted)
+    if (form.exec() == QDialog::Accepted) {
         FWindow.SetLook(FWindow.ProgramFont(), FWindow.FontColor(), form.HintergrundNr());
+        SaveAtOnce();
+    }
     FWindow.RestoreFocus();
 }
 

@@ -41,8 +41,10 @@ private:
     void CollectSettingsValues();
     // The three stored devices to the playlist player (those still present).
     void ApplyDevices();
+    // The font, then its colour; each choice is saved at once.
     void ChooseFont();
     void ChooseHintergrund();
+    void SaveAtOnce();
 
     TProgramCore& FCore;
     TMainMenus& FMenus;

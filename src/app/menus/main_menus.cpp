@@ -104,6 +104,13 @@ QAction* TMainMenus::FindShortcut(const QMenu* menu, const QKeySequence& key)
     return nullptr;
 }
 
+QAction* TMainMenus::FirstEnabledItem(const QMenu* menu)
+{
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator() && a->isVisible() && a->isEnabled()) return a;
+    return nullptr;
+}
+
 void TMainMenus::BuildMainMenu(QMenuBar* bar)
 {
     auto top = [bar](const char* name, const QString& caption) {

@@ -34,6 +34,8 @@ public:
     QList<QAction*> AllActions() const;
     // The item of `menu` (or its submenus) with that shortcut, or null.
     static QAction* FindShortcut(const QMenu* menu, const QKeySequence& key);
+    // The first item of `menu` that can be chosen (no separator, visible, enabled), or null.
+    static QAction* FirstEnabledItem(const QMenu* menu);
 
     // Top-level menus
     QMenu *MM_MedienBib = nullptr, *MM_Playlist = nullptr, *MM_Steuerung = nullptr, *MM_Effekte = nullptr,
