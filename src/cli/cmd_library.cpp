@@ -13,16 +13,20 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -231,45 +235,84 @@ int scan(const std::string& file, const std::vector<std::string>& folders, std::
     tool.SetMask(playableMask());
     tool.ListFiles = false;
     tool.ListDirs = false;
-    QStringList found;
+    // Tags are read on every core while the search still walks the folders: the files are
+    // independent, and the search alone keeps one core busy.
+    struct
+    {
+        std::mutex lock;
+        std::condition_variable more;
+        QStringList files;
+        qsizetype next = 0;
+        int waiting = 0; // workers asleep on more
+        bool searching = true;
+    } queue;
+    std::atomic<qsizetype> done{0};
+    using TRead = std::vector<std::pair<qsizetype, TAudioFile*>>;
+    auto worker = [&](TRead& read) {
+        for (;;) {
+            QString path;
+            qsizetype i = 0;
+            {
+                std::unique_lock lock(queue.lock);
+                ++queue.waiting;
+                queue.more.wait(lock, [&] { return queue.next < queue.files.size() || !queue.searching; });
+                --queue.waiting;
+                if (queue.next >= queue.files.size()) return;
+                i = queue.next++;
+                path = queue.files[i];
+            }
+            auto* f = new TAudioFile;
+            f->GetAudioData(path);
+            read.emplace_back(i, f);
+            ++done;
+        }
+    };
+    const unsigned n = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    std::vector<TRead> reads(n);
+    std::vector<std::thread> threads;
+    for (unsigned t = 0; t < n; ++t)
+        threads.emplace_back(worker, std::ref(reads[t]));
+    // One search reports each file once; a folder given twice, or inside another, may repeat it.
+    QSet<QString> seen;
+    qsizetype foundCount = 0;
     QObject::connect(&tool, &TSearchTool::SearchMessage, [&](int message, int, const QString& text) {
-        if (message != WM_SEARCHTOOL_FOUND || bib.AudioFileExists(text)) return;
-        found.append(text);
-        if (terminal && found.size() % 100 == 0)
-            std::fprintf(stderr, "\r%lld Audiodateien gefunden", static_cast<long long>(found.size()));
+        if (message != WM_SEARCHTOOL_FOUND || bib.AudioFileExists(text) || seen.contains(text)) return;
+        seen.insert(text);
+        bool wake = false;
+        {
+            std::lock_guard lock(queue.lock);
+            queue.files.append(text);
+            wake = queue.waiting > 0;
+        }
+        if (wake) queue.more.notify_one();
+        ++foundCount;
+        if (terminal && foundCount % 100 == 0)
+            std::fprintf(stderr, "\r%lld Audiodateien gefunden", static_cast<long long>(foundCount));
     });
     for (const std::string& folder : folders) {
         QString root = QDir(QString::fromStdString(folder)).absolutePath();
         if (!root.endsWith(u'/')) root += u'/';
         tool.SearchFiles(root, tool.Mask(), true, false);
     }
-    // One search reports each file once; a folder given twice, or inside another, may repeat it.
-    found.removeDuplicates();
-    // Tags are read on every core: the files are independent and most of the time is the disk's.
-    std::vector<TAudioFile*> entries(size_t(found.size()), nullptr);
-    std::atomic<qsizetype> next{0}, done{0};
-    auto worker = [&] {
-        for (qsizetype i = next++; i < found.size(); i = next++) {
-            auto* f = new TAudioFile;
-            f->GetAudioData(found[i]);
-            entries[size_t(i)] = f;
-            ++done;
-        }
-    };
-    std::vector<std::thread> threads;
-    const unsigned n = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    for (unsigned t = 0; t < n; ++t)
-        threads.emplace_back(worker);
-    while (terminal && done.load() < found.size()) {
+    {
+        std::lock_guard lock(queue.lock);
+        queue.searching = false;
+    }
+    queue.more.notify_all();
+    while (terminal && done.load() < foundCount) {
         std::fprintf(stderr, "\r%lld von %lld Audiodateien gelesen   ", static_cast<long long>(done.load()),
-                     static_cast<long long>(found.size()));
+                     static_cast<long long>(foundCount));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     for (std::thread& t : threads)
         t.join();
     if (terminal)
-        std::fprintf(stderr, "\r%lld Audiodateien gelesen            \n",
-                     static_cast<long long>(found.size()));
+        std::fprintf(stderr, "\r%lld Audiodateien gelesen            \n", static_cast<long long>(foundCount));
+    // In the order the search found them.
+    std::vector<TAudioFile*> entries(size_t(foundCount), nullptr);
+    for (const TRead& read : reads)
+        for (const auto& [i, f] : read)
+            entries[size_t(i)] = f;
     for (TAudioFile* f : entries)
         bib.AddToUpdateList(f);
     const int added = bib.UpdateListCount();
