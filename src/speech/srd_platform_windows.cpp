@@ -69,8 +69,7 @@ private:
 
 // GetProcAddress gives a generic function pointer; the detour through void (*)() says the cast to the
 // export's real type is meant.
-template <typename F>
-F ProcAddress(HMODULE module, const char* name)
+template <typename F> F ProcAddress(HMODULE module, const char* name)
 {
     return reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }

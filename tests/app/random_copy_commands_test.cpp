@@ -10,10 +10,10 @@
 #include "audio/engine/engine.h"
 #include "library/audiofile.h"
 #include "library/medienbib.h"
+#include "modal_dialog.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_copy.h"
 #include "program_core.h"
-#include "modal_dialog.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"
 
