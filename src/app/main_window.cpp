@@ -12,6 +12,7 @@
 #include "commands/search_commands.h"
 #include "commands/settings_commands.h"
 #include "dialogs/hintergrund.h"
+#include "dialogs/native_dialogs.h"
 #include "keyboard_model.h"
 #include "layout.h"
 #include "list_selector.h"
@@ -23,6 +24,7 @@
 #include "quiet_text.h"
 #include "speech/srd_manager.h"
 #include "splash_screen.h"
+#include "title_line.h"
 #include "updater/updater_launch.h"
 
 #include "audio/player.h"
@@ -62,30 +64,7 @@ QString N(const char* s)
     return QString::fromLatin1(s);
 }
 
-// The title line: read-only text that keeps its caret at the start. Entering it never selects the
-// text, or the screen reader would add "selected" to every reading.
-class TTitleLine : public QLineEdit
-{
-public:
-    using QLineEdit::QLineEdit;
-
-protected:
-    void focusInEvent(QFocusEvent* event) override
-    {
-        QFocusEvent plain(QEvent::FocusIn, Qt::OtherFocusReason);
-        QLineEdit::focusInEvent(&plain);
-        event->accept();
-    }
-};
-
 } // namespace
-
-QString DefaultSuffixOf(const QString& filter)
-{
-    static const QRegularExpression firstPattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
-    const QRegularExpressionMatch m = firstPattern.match(filter);
-    return m.hasMatch() ? m.captured(1) : QString();
-}
 
 TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget* parent)
     : QMainWindow(parent), FCore(core), FProgramFolder(programFolder)
@@ -95,28 +74,7 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
         FProgramFolder += QLatin1Char('/');
     FProgramFont = QFont(QStringLiteral("Arial"), 12);
 
-    // A start that does not exist would open the dialog in the working folder.
-    Dialogs.OpenFile = [this](const QString& title, const QString& filter, const QString& start) {
-        return QFileDialog::getOpenFileName(this, title, platform::dialogStartFolder(start), filter);
-    };
-    Dialogs.SaveFile = [this](const QString& title, const QString& filter, const QString& start) {
-        QFileDialog dialog(this, title, platform::dialogStartFolder(start), filter);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        // The filter's first extension is added to a bare name before the overwrite question looks at it.
-        dialog.setDefaultSuffix(DefaultSuffixOf(filter));
-        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
-                   ? dialog.selectedFiles().first()
-                   : QString();
-    };
-    Dialogs.ChooseFolder = [this](const QString& title, const QString& start) {
-        return QFileDialog::getExistingDirectory(
-            this, title, platform::dialogStartFolder(platform::withTrailingSlash(start)));
-    };
-    Dialogs.Message = [this](QMessageBox::Icon icon, const QString& text,
-                             QMessageBox::StandardButtons buttons) {
-        QMessageBox box(icon, kProgramName, text, buttons, this);
-        return static_cast<QMessageBox::StandardButton>(box.exec());
-    };
+    Dialogs = NativeWindowDialogs(this);
 
     CreateControls();
     FMenus = new TMainMenus(this);
@@ -149,7 +107,7 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
         if (FClosing) return;
         QMetaObject::invokeMethod(this, &TForm1_SNV::ProgramSetFocus, Qt::QueuedConnection);
         // A first start (no settings file, an empty library, no job) offers to look for audio files.
-        if (FCore && FSettingsCommands->FirstStart()) FLibrary->OfferFirstSearch();
+        if (FCore && FGroups.Settings->FirstStart()) FGroups.Library->OfferFirstSearch();
     });
 
     qApp->installEventFilter(this);
@@ -176,16 +134,16 @@ TForm1_SNV::~TForm1_SNV()
     TimerLblTitel.stop();
     FClosing = true;
     // The command groups go before the core they work on (a running file search stops first).
-    delete FRandomCopy; // a running copy is cancelled and waited for
+    delete FGroups.RandomCopy; // a running copy is cancelled and waited for
     delete FAnnouncements;
-    delete FEffects;
-    delete FSettingsCommands;
-    delete FSearch;
-    delete FLibraryJobs;
-    delete FLibrary;
-    delete FPlaylistEdit;
-    delete FPlaylistFiles;
-    delete FPlayback;
+    delete FGroups.Effects;
+    delete FGroups.Settings;
+    delete FGroups.Search;
+    delete FGroups.LibraryJobs;
+    delete FGroups.Library;
+    delete FGroups.PlaylistEdit;
+    delete FGroups.PlaylistFiles;
+    delete FGroups.Playback;
     delete FMpris;
     delete FHelp;
     delete FMenus;
@@ -211,29 +169,12 @@ void TForm1_SNV::CreateKeyboardModel()
 void TForm1_SNV::ConnectCore()
 {
     TProgramCore& core = *FCore;
-    FPlayback = new TPlaybackCommands(core, *FMenus, *this, this);
-    FPlaylistFiles = new TPlaylistFileCommands(core, *FMenus, *this, this);
-    FLibrary = new TLibraryCommands(core, *FMenus, *this, this);
-    FPlaylistEdit = new TPlaylistEditCommands(core, *FMenus, *this, this);
-    FLibrary->OnPlaylistMessage = [this](int code, const QVariant& param) {
-        return FPlaylistEdit->OnPlaylistMessage(code, param);
-    };
-    FSettingsCommands = new TSettingsCommands(core, *FMenus, *this, *FPlaylistFiles, *FLibrary, this);
-    FLibraryJobs = new TLibraryJobCommands(core, *FMenus, *this, this);
-    FLibrary->Jobs = FLibraryJobs;
-    FSearch = new TSearchCommands(core, *FMenus, *this, this);
-    FSearch->SaveSettings = [this] { return SaveIni(); };
-    // The dialogs' field names go to the screen reader as the fields are entered.
-    connect(FSearch, &TSearchCommands::Speak, this,
-            [&core](const QString& name) { core.SrdManager().Output(name, false); });
-    FPlaylistEdit->OnSpeak = [&core](const QString& name) { core.SrdManager().Output(name, false); };
-    FRandomCopy = new TRandomCopyCommands(
-        core, *FMenus, *this, [this] { return SaveIni(); }, this);
-    connect(this, &TForm1_SNV::VolumeChanged, FPlayback, &TPlaybackCommands::OnVolumeChanged);
-    connect(this, &TForm1_SNV::MicrophoneSwitched, FPlayback, &TPlaybackCommands::OnMicrophoneSwitched);
-    connect(this, &TForm1_SNV::DeviceChosen, FPlayback, &TPlaybackCommands::ChooseDevice);
-    FEffects = new TEffectsCommands(core, *FMenus, *this, this);
-    connect(this, &TForm1_SNV::VolumeChanged, FEffects, &TEffectsCommands::SetUpEffectsPlayer);
+    FGroups = CreateCommandGroups(core, *FMenus, *this, this);
+    connect(this, &TForm1_SNV::VolumeChanged, FGroups.Playback, &TPlaybackCommands::OnVolumeChanged);
+    connect(this, &TForm1_SNV::MicrophoneSwitched, FGroups.Playback,
+            &TPlaybackCommands::OnMicrophoneSwitched);
+    connect(this, &TForm1_SNV::DeviceChosen, FGroups.Playback, &TPlaybackCommands::ChooseDevice);
+    connect(this, &TForm1_SNV::VolumeChanged, FGroups.Effects, &TEffectsCommands::SetUpEffectsPlayer);
     TAnnouncementFocus focus;
     focus.TitleLineReadsChange = [this] { return Lbl_Titel->hasFocus() && FScreenReaderEchoes; };
     focus.VolumeFocused = [this](int path) { return (path == 1 ? Tb_Playlist : Tb_Headset)->hasFocus(); };
@@ -260,20 +201,7 @@ void TForm1_SNV::ConnectCore()
         if (path == 1) FMpris->Refresh();
     });
 
-    TCloseActions close;
-    close.SavePlaylist = [this] { return FPlaylistFiles->PlaylistSpeichern(); };
-    close.StopPlayback = [&core] {
-        core.PlayList().Stop();
-        core.EffectsPlayer().Stop(false, false);
-    };
-    close.AbortLibraryJob = [this] {
-        FLibrary->AbortJobs();
-        FRandomCopy->CancelCopy();
-    };
-    close.SaveLibrary = [this] { return FLibrary->LoadSaveMedienBib(false); };
-    close.LibraryFilename = [&core] { return core.MedienBib().BibFilename; };
-    close.SaveSettings = [this] { return SaveIni(); };
-    FCloseActions = std::move(close);
+    FCloseActions = CloseActionsOf(FGroups, core);
 
     core.PlayList().SetVolume(Tb_Playlist->value());
     core.PlayList().Player()->SetHeadsetVolume(Tb_Headset->value());
@@ -316,12 +244,12 @@ settings::TSettingsFile* TForm1_SNV::Settings() const
 
 void TForm1_SNV::LoadIni(const settings::TSettingsEnvironment& environment)
 {
-    if (FSettingsCommands) FSettingsCommands->LoadIni(environment);
+    if (FGroups.Settings) FGroups.Settings->LoadIni(environment);
 }
 
 bool TForm1_SNV::SaveIni()
 {
-    return FSettingsCommands ? FSettingsCommands->SaveIni() : true;
+    return FGroups.Settings ? FGroups.Settings->SaveIni() : true;
 }
 
 bool TForm1_SNV::AltCtrlMikrofon() const
@@ -525,7 +453,7 @@ TCommandState TForm1_SNV::CurrentState() const
     s.ShortcutsFileExists = QFileInfo::exists(FProgramFolder + QStringLiteral("Kurztasten.txt"));
     s.HistoryFileExists = QFileInfo::exists(FProgramFolder + QStringLiteral("History.txt"));
     s.UpdaterExists = updater::UpdaterInstalled(FProgramFolder);
-    if (FPlaylistEdit) FPlaylistEdit->FillState(s);
+    if (FGroups.PlaylistEdit) FGroups.PlaylistEdit->FillState(s);
     return s;
 }
 
@@ -915,8 +843,8 @@ void TForm1_SNV::showEvent(QShowEvent* event)
     if (first) {
         FillPlaylistAnzeige();
         if (FCore) {
-            FPlaylistFiles->FillHistoryMenu();
-            FLibrary->FillHistoryMenu();
+            FGroups.PlaylistFiles->FillHistoryMenu();
+            FGroups.Library->FillHistoryMenu();
             FCore->NotifySoundcards();
         }
     }
@@ -995,35 +923,14 @@ void TForm1_SNV::ProgramSetFocus()
 
 void TForm1_SNV::ClearMenuEinstellungen()
 {
-    for (QMenu* m :
-         {FMenus->MM_E_Playlistausgabe, FMenus->MM_E_Headsetausgabe, FMenus->MM_E_Mikrofoneingabe}) {
-        m->clear();
-        m->addAction(QStringLiteral("(Keine)"))->setEnabled(false);
-    }
+    FMenus->ClearDeviceMenus();
 }
 
 void TForm1_SNV::RebuildDeviceMenu(int path, const QStringList& names, int currentPosition)
 {
     if (FClosing) return;
-    QMenu* m = path == 1   ? FMenus->MM_E_Playlistausgabe
-               : path == 2 ? FMenus->MM_E_Headsetausgabe
-               : path == 3 ? FMenus->MM_E_Mikrofoneingabe
-                           : nullptr;
-    if (!m) return;
-    m->clear();
-    auto* group = new QActionGroup(m);
-    for (int i = 0; i < names.size(); ++i) {
-        QAction* a = m->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(names.at(i)));
-        a->setCheckable(true);
-        a->setData(path * 100 + i);
-        a->setChecked(i == currentPosition);
-        group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, a] {
-            const int tag = a->data().toInt();
-            emit DeviceChosen(tag / 100, tag % 100);
-        });
-    }
-    if (names.isEmpty()) m->addAction(QStringLiteral("(Keine)"))->setEnabled(false);
+    FMenus->RebuildDeviceMenu(path, names, currentPosition,
+                              [this](int chosenPath, int index) { emit DeviceChosen(chosenPath, index); });
 }
 
 // ---- window context ----

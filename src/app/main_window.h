@@ -3,6 +3,7 @@
 // focus, layout, the tray mode and the close query. Menus, keys and commands live in their own
 // units (menus/, keyboard_model, commands/); the program's objects in TProgramCore.
 #include "command_rules.h"
+#include "commands/command_groups.h"
 #include "commands/window_context.h"
 #include "status_texts.h"
 #include "window_texts.h"
@@ -75,22 +76,8 @@ struct TWindowSources
     std::function<QString(int)> LibraryRow;  // display line of a library entry
 };
 
-// What closing does to the playlist, library and settings; each empty action is skipped.
-struct TCloseActions
-{
-    std::function<bool()> SavePlaylist;    // false when saving failed or was cancelled
-    std::function<void()> StopPlayback;    // the playlist and the effects player
-    std::function<void()> AbortLibraryJob; // folder queue, file search and library job
-    std::function<bool()> SaveLibrary;     // to its file
-    std::function<QString()> LibraryFilename;
-    std::function<bool()> SaveSettings;
-};
-
 // Shows the box with its German text and returns QMessageBox::Yes, No, Cancel or Ok.
 using TAskFunction = std::function<int(TCloseBox box, const QString& text)>;
-
-// The extension a save dialog adds to a bare name: the first "*.ext" of its filter ("m3u").
-QString DefaultSuffixOf(const QString& filter);
 
 class TForm1_SNV : public QMainWindow, public TWindowContext
 {
@@ -109,15 +96,15 @@ public:
     TMainMenus& Menus() const { return *FMenus; }
     TKeyboardModel& Keyboard() const { return *FKeyboard; }
     // The command groups (null without a core).
-    TPlaybackCommands* Playback() const { return FPlayback; }
-    TPlaylistFileCommands* PlaylistFiles() const { return FPlaylistFiles; }
-    TLibraryCommands* Library() const { return FLibrary; }
-    TPlaylistEditCommands* PlaylistEdit() const { return FPlaylistEdit; }
-    TLibraryJobCommands* LibraryJobs() const { return FLibraryJobs; }
-    TSearchCommands* Search() const { return FSearch; }
-    TSettingsCommands* SettingsCommands() const { return FSettingsCommands; }
+    TPlaybackCommands* Playback() const { return FGroups.Playback; }
+    TPlaylistFileCommands* PlaylistFiles() const { return FGroups.PlaylistFiles; }
+    TLibraryCommands* Library() const { return FGroups.Library; }
+    TPlaylistEditCommands* PlaylistEdit() const { return FGroups.PlaylistEdit; }
+    TLibraryJobCommands* LibraryJobs() const { return FGroups.LibraryJobs; }
+    TSearchCommands* Search() const { return FGroups.Search; }
+    TSettingsCommands* SettingsCommands() const { return FGroups.Settings; }
     THelpCommands* Help() const { return FHelp; }
-    TRandomCopyCommands* RandomCopy() const { return FRandomCopy; }
+    TRandomCopyCommands* RandomCopy() const { return FGroups.RandomCopy; }
     // The desktop's media controls on the session bus (null without a core).
     TMprisService* MediaControls() const { return FMpris; }
     TWindowDialogs Dialogs;
@@ -264,17 +251,9 @@ private:
     TProgramCore* FCore = nullptr;
     TMainMenus* FMenus = nullptr;
     TKeyboardModel* FKeyboard = nullptr;
-    TPlaybackCommands* FPlayback = nullptr;
-    TPlaylistEditCommands* FPlaylistEdit = nullptr;
-    TPlaylistFileCommands* FPlaylistFiles = nullptr;
-    TLibraryCommands* FLibrary = nullptr;
-    TLibraryJobCommands* FLibraryJobs = nullptr;
-    TSearchCommands* FSearch = nullptr;
-    TSettingsCommands* FSettingsCommands = nullptr;
+    TCommandGroups FGroups;
     TMprisService* FMpris = nullptr;
     THelpCommands* FHelp = nullptr;
-    TRandomCopyCommands* FRandomCopy = nullptr;
-    TEffectsCommands* FEffects = nullptr;
     TAnnouncements* FAnnouncements = nullptr;
 
     QString FProgramFolder;

@@ -2,6 +2,7 @@
 // playback commands, title line, pre-listening and the playlist file commands.
 #include "commands/library_commands.h"
 #include "commands/playlist_file_commands.h"
+#include "dialogs/native_dialogs.h"
 #include "list_selector.h"
 #include "main_window.h"
 #include "menus/main_menus.h"

@@ -111,6 +111,35 @@ QAction* TMainMenus::FirstEnabledItem(const QMenu* menu)
     return nullptr;
 }
 
+void TMainMenus::ClearDeviceMenus()
+{
+    for (QMenu* m : {MM_E_Playlistausgabe, MM_E_Headsetausgabe, MM_E_Mikrofoneingabe}) {
+        m->clear();
+        m->addAction(QStringLiteral("(Keine)"))->setEnabled(false);
+    }
+}
+
+void TMainMenus::RebuildDeviceMenu(int path, const QStringList& names, int currentPosition,
+                                   const std::function<void(int, int)>& chosen)
+{
+    QMenu* m = path == 1   ? MM_E_Playlistausgabe
+               : path == 2 ? MM_E_Headsetausgabe
+               : path == 3 ? MM_E_Mikrofoneingabe
+                           : nullptr;
+    if (!m) return;
+    m->clear();
+    auto* group = new QActionGroup(m);
+    for (int i = 0; i < names.size(); ++i) {
+        QAction* a = m->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(names.at(i)));
+        a->setCheckable(true);
+        a->setData(path * 100 + i);
+        a->setChecked(i == currentPosition);
+        group->addAction(a);
+        QObject::connect(a, &QAction::triggered, m, [path, i, chosen] { chosen(path, i); });
+    }
+    if (names.isEmpty()) m->addAction(QStringLiteral("(Keine)"))->setEnabled(false);
+}
+
 void TMainMenus::BuildMainMenu(QMenuBar* bar)
 {
     auto top = [bar](const char* name, const QString& caption) {

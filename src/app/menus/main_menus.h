@@ -5,6 +5,9 @@
 #include <QKeySequence>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 class QAction;
 class QMainWindow;
@@ -36,6 +39,13 @@ public:
     static QAction* FindShortcut(const QMenu* menu, const QKeySequence& key);
     // The first item of `menu` that can be chosen (no separator, visible, enabled), or null.
     static QAction* FirstEnabledItem(const QMenu* menu);
+
+    // The device submenus: "(Keine)" in each, or the devices of `path` (1 playlist output, 2 headset
+    // output, 3 microphone input) as "&1 Name"... with `currentPosition` marked; `chosen` gets the path
+    // and the index of the item picked.
+    void ClearDeviceMenus();
+    void RebuildDeviceMenu(int path, const QStringList& names, int currentPosition,
+                           const std::function<void(int, int)>& chosen);
 
     // Top-level menus
     QMenu *MM_MedienBib = nullptr, *MM_Playlist = nullptr, *MM_Steuerung = nullptr, *MM_Effekte = nullptr,
