@@ -11,7 +11,6 @@ from the keyboard ends with its box read.
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, sys.argv[1])
 import orca_spoken  # noqa: E402
@@ -72,26 +71,8 @@ def main(program, cli):
             key("ctrl+3")
             spoken.wait_for("Mediathek", timeout=20)
             spoken.wait_for("Interpret 1 | Anfang", timeout=20)
-            for name, actions, phrases in STEPS:
-                time.sleep(0.5)
-                spoken.mark()
-                try:
-                    for kind, arg in actions:
-                        if kind == "key":
-                            key(arg)
-                        elif kind == "type":
-                            subprocess.run(["xdotool", "type", "--delay", "50", arg], check=True, timeout=10)
-                        elif kind == "focus":
-                            orca_spoken.focus_window(caption)
-                        elif kind == "pause":
-                            time.sleep(float(arg))
-                        else:
-                            spoken.wait_for(arg, timeout=8)
-                            time.sleep(0.3)
-                    for phrase in phrases:
-                        spoken.wait_for(phrase, timeout=8)
-                    print(f"ok   {name}:", spoken.lines())
-                except AssertionError as error:
+            failed = orca_spoken.run_steps(spoken, caption, STEPS)
+    except AssertionError as error:
                     print(f"FAIL {name}:", error)
                     failed = 1
     except AssertionError as error:

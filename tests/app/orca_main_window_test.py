@@ -67,14 +67,6 @@ def wait_for_pattern(spoken, pattern, timeout=8):
         time.sleep(0.1)
 
 
-def alt_key(key):
-    # With Orca running, an Alt chord goes as separate steps.
-    subprocess.run(["xdotool", "keydown", "alt"], check=True, timeout=10)
-    time.sleep(0.2)
-    subprocess.run(["xdotool", "key", key], check=True, timeout=10)
-    time.sleep(0.2)
-    subprocess.run(["xdotool", "keyup", "alt"], check=True, timeout=10)
-
 
 # keys, phrases Orca must say after them (in any order). Orca drops the title line's last character.
 PLAYING = ["Interpret 1 | Lied 1 | (0:", "m/1:00m - 1/3 - Spielt ab"]
@@ -144,10 +136,10 @@ def program_steps(program):
                         print("ok   5 s of silence while playing")
                         continue
                     if keys.startswith("alt+") and " " not in keys:
-                        alt_key(keys[4:])
+                        orca_spoken.alt_key(keys[4:])
                     elif keys.startswith("alt+"):
                         first, *rest = keys[4:].split()
-                        alt_key(first)
+                        orca_spoken.alt_key(first)
                         spoken.wait_for("Playlistausgabe", timeout=8)  # the menu's first item
                         for k in rest:
                             subprocess.run(["xdotool", "key", k], check=True, timeout=10)

@@ -21,14 +21,6 @@ def make_title(path, artist, title):
                    check=True, timeout=60)
 
 
-def alt_key(key):
-    # With Orca running, an Alt chord goes as separate steps.
-    subprocess.run(["xdotool", "keydown", "alt"], check=True, timeout=10)
-    time.sleep(0.2)
-    subprocess.run(["xdotool", "key", key], check=True, timeout=10)
-    time.sleep(0.2)
-    subprocess.run(["xdotool", "keyup", "alt"], check=True, timeout=10)
-
 
 # keys, phrases Orca must say after them (in any order)
 STEPS = [
@@ -71,7 +63,7 @@ def main(program):
                 spoken.mark()
                 try:
                     if keys.startswith("alt+"):
-                        alt_key(keys[4:])
+                        orca_spoken.alt_key(keys[4:])
                     else:
                         subprocess.run(["xdotool", "key", keys], check=True, timeout=10)
                     for phrase in phrases:
