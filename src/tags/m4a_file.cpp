@@ -176,10 +176,15 @@ TAudioError ReadUdta(TUdtaAtom& udta)
     return ForEachChild(udta.fData.data(), udta.fData.size(), M4aErr_Invalid_UDTA, [&](const Child& u) {
         // Some taggers leave an empty atom behind: nothing to read in it.
         if (u.size == 0 || u.name != "meta") return FileErr_None;
-        if (u.size < 4 || u.body[0] != 0) return M4aErr_Invalid_METAVersion;
-        return ForEachChild(u.body + 4, u.size - 4, M4aErr_Invalid_UDTA, [&](const Child& m) {
+        // QuickTime writes "meta" as a plain atom, without the version word: its handler follows at once.
+        const bool plain =
+            u.size >= 8 && NameAt(u.body + 4) == "hdlr" && be32(u.body) >= 8 && be32(u.body) <= u.size;
+        const std::size_t skip = plain ? 0 : 4;
+        if (!plain && (u.size < 4 || u.body[0] != 0)) return M4aErr_Invalid_METAVersion;
+        return ForEachChild(u.body + skip, u.size - skip, M4aErr_Invalid_UDTA, [&](const Child& m) {
+            // An empty item list (a file without tags, such as an audiobook with only its chapter list)
+            // simply holds no items.
             if (m.name != "ilst") return FileErr_None;
-            if (m.size == 0) return M4aErr_Invalid_UDTA;
             return ForEachChild(m.body, m.size, M4aErr_Invalid_UDTA, [&](const Child& item) {
                 auto meta = std::make_unique<TMetaAtom>();
                 meta->fName.assign(item.name);

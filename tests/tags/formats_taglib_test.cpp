@@ -253,6 +253,23 @@ const std::vector<Shape> kShapes = {
      "ffmpeg -v error -y -f lavfi -i testsrc=size=32x24:rate=5:duration=6.3 $S -c:v mpeg4 -ac 2 -c:a aac "
      "-metadata title=Film $F",
      at_M4A, "Film", "", "", 2, 6, true},
+    // An audiobook without tags: udta holds a meta with an empty item list, then the chapter list.
+    {"untagged.m4b",
+     "printf ';FFMETADATA1\\n[CHAPTER]\\nTIMEBASE=1/1000\\nSTART=0\\nEND=3000\\ntitle=Eins\\n' > $D/one.txt "
+     "&& "
+     "ffmpeg -v error -y $S -i $D/one.txt -map 0:a -map_metadata -1 -map_chapters 1 -fflags +bitexact -ac 2 "
+     "-c:a aac $F",
+     at_M4A, "", "", "", 2, 6, true},
+    // QuickTime's meta atom has no version word: the handler follows at once (made from ffmpeg's file by
+    // dropping the word and shrinking the atoms around it; the index lies behind the audio).
+    {"quicktime-meta.m4a",
+     "ffmpeg -v error -y $S -ac 2 -c:a aac -metadata title=Zeitung -metadata artist=Anna $F && "
+     "/usr/bin/python3 "
+     "-c \"import sys; p = sys.argv[1]; d = bytearray(open(p, 'rb').read()); v = d.rindex(b'moov') - 4; "
+     "u = d.index(b'udta', v) - 4; m = d.index(b'meta', u) - 4; del d[m + 8:m + 12]; "
+     "[d.__setitem__(slice(a, a + 4), (int.from_bytes(d[a:a + 4], 'big') - 4).to_bytes(4, 'big')) "
+     "for a in (v, u, m)]; open(p, 'wb').write(d)\" $F",
+     at_M4A, "Zeitung", "Anna", "", 2, 6, true},
     // WavPack from ffmpeg: 5.1 as three stereo blocks per frame.
     {"surround.wv",
      "ffmpeg -v error -y $S -af aformat=channel_layouts=5.1 -c:a wavpack $F && /usr/bin/python3 -c \"import "
@@ -359,8 +376,10 @@ TEST_F(RealFiles, EverydayShapesReadRightAndAgreeWithTagLib)
     EXPECT_EQ(pclose(p), 0);
     EXPECT_NE(added.find("\"added\":" + std::to_string(kShapes.size()) + ","), std::string::npos) << added;
     for (const auto& shape : kShapes) {
+        // Without a title tag the library takes the file name.
+        const std::string title = *shape.title ? shape.title : fs::path(shape.file).stem().string();
         const std::string display =
-            std::string(*shape.artist ? shape.artist : "-") + " | " + shape.title + " | (0:06m)";
+            std::string(*shape.artist ? shape.artist : "-") + " | " + title + " | (0:06m)";
         EXPECT_NE(added.find("\"display\":\"" + display + "\""), std::string::npos) << display << "\n"
                                                                                     << added;
     }

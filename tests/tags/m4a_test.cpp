@@ -209,7 +209,6 @@ TEST(M4AFile, StructureErrors)
         {"stbl child of size 0", M4a(Trak(Mdhd(1, 1), Stsd(2, 44100) + BE32(0) + "xxxx", "")),
          M4aErr_Invalid_STBL, ""},
         {"meta version 1", M4a(DefaultTrak() + Udta(items, 1)), M4aErr_Invalid_METAVersion, ""},
-        {"empty ilst", M4a(DefaultTrak() + Udta("")), M4aErr_Invalid_UDTA, ""},
         {"udta child of size 0", M4a(DefaultTrak() + Atom("udta", BE32(0) + "xxxx")), M4aErr_Invalid_UDTA,
          ""},
         {"item of size 0", M4a(DefaultTrak() + Udta(items + BE32(0) + "xxxx")), M4aErr_Invalid_UDTA, "Kept"},
@@ -325,6 +324,49 @@ TEST(M4AFile, EmptyUdtaChildIsSkipped)
         EXPECT_EQ(f.Artist(), "Anna");
         EXPECT_EQ(f.Duration(), 100);
     }
+}
+
+// QuickTime writes "meta" without the version word; an audiobook without tags has an empty item list and
+// its chapter list after "meta".
+TEST(M4AFile, MetaShapesOfOtherWriters)
+{
+    const std::string hdlr = Atom("hdlr", zeros(8) + "mdirappl" + zeros(9));
+    const std::string chpl =
+        Atom("chpl", std::string("\x01", 1) + zeros(3) + zeros(4) + std::string("\x01", 1) + BE64(0) +
+                         std::string("\x04", 1) + "Eins");
+    const std::string items = Text("\251nam", "Kapitel") + Text("\251ART", "Anna");
+    struct Case
+    {
+        const char* name;
+        std::string udta;
+        const char* title;
+        std::size_t items;
+    };
+    const std::vector<Case> cases = {
+        {"meta without version word", Atom("udta", Atom("meta", hdlr + Atom("ilst", items))), "Kapitel", 2},
+        {"empty ilst", Udta(""), "", 0},
+        {"empty ilst and chapter list", Atom("udta", Atom("meta", zeros(4) + hdlr + Atom("ilst", "")) + chpl),
+         "", 0},
+        {"meta without version word, chapter list",
+         Atom("udta", Atom("meta", hdlr + Atom("ilst", items)) + chpl), "Kapitel", 2},
+        {"meta without version word, empty ilst", Atom("udta", Atom("meta", hdlr + Atom("ilst", "")) + chpl),
+         "", 0},
+    };
+    for (const auto& c : cases) {
+        TM4AFile f;
+        EXPECT_EQ(Read(f, M4a(DefaultTrak() + c.udta)), FileErr_None) << c.name;
+        EXPECT_TRUE(f.Valid()) << c.name;
+        EXPECT_EQ(f.Title(), c.title) << c.name;
+        EXPECT_EQ(f.MetaAtoms().size(), c.items) << c.name;
+        EXPECT_EQ(f.Duration(), 100) << c.name;
+        EXPECT_EQ(f.Samplerate(), 44100) << c.name;
+        EXPECT_EQ(f.Channels(), 2) << c.name;
+    }
+    // A version word that is not 0 is still refused.
+    TM4AFile f;
+    EXPECT_EQ(Read(f, M4a(DefaultTrak() + Atom("udta", Atom("meta", std::string("\x01", 1) + zeros(3) + hdlr +
+                                                                        Atom("ilst", items))))),
+              M4aErr_Invalid_METAVersion);
 }
 
 } // namespace
