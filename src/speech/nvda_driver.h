@@ -5,7 +5,9 @@
 
 namespace sonavo::speech {
 
-inline constexpr const char* kNvdaControllerLibrary = "nvdaControllerClient32.dll";
+// A process loads only a client library of its own pointer size: NVDA ships one for each.
+inline constexpr const char* kNvdaControllerLibrary =
+    sizeof(void*) == 8 ? "nvdaControllerClient64.dll" : "nvdaControllerClient32.dll";
 
 // NVDA through its controller client library, loaded for the driver's whole life.
 class TScreenReaderDriverNVDA : public TScreenReaderDriver

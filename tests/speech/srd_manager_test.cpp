@@ -53,6 +53,18 @@ TEST_F(Manager, NoScreenReaderMeansEveryCallDoesNothing)
     EXPECT_EQ(state.jawsObjects, 0);
 }
 
+// A 64-bit program can load only the 64-bit client library, a 32-bit one only the 32-bit one.
+TEST(NvdaDriver, LoadsTheClientLibraryOfItsOwnPointerSize)
+{
+    TFakeState state;
+    TFakePlatform platform(state);
+    TScreenReaderDriverNVDA driver("NVDA", true, true, platform);
+    const QString expected = sizeof(void*) == 8 ? QStringLiteral("nvdaControllerClient64.dll")
+                                                : QStringLiteral("nvdaControllerClient32.dll");
+    EXPECT_EQ(state.calls, QStringList{"load " + expected});
+    EXPECT_EQ(state.nvdaLibraries, 1);
+}
+
 TEST_F(Manager, AnEmptyTextIsRefusedBeforeAnyOutput)
 {
     state.windows = {kJawsWindow, kNvdaWindow};
