@@ -167,10 +167,15 @@ int add(const std::string& file, const std::vector<std::string>& paths, std::ost
                 line["added"] = false;
                 line["reason"] = "no such file";
             } else {
-                bib.AddToUpdateList(f);
-                line["added"] = true;
-                line["display"] = utf8(f->AudioDataString());
-                ++added;
+                const std::string display = utf8(f->AudioDataString());
+                if (bib.AddToUpdateList(f)) {
+                    line["added"] = true;
+                    line["display"] = display;
+                    ++added;
+                } else {
+                    line["added"] = false;
+                    line["reason"] = "not an audio file";
+                }
             }
         }
         out << line.dump(-1, ' ', false, json::error_handler_t::replace) << "\n";

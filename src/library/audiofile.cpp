@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 namespace sonavo::library {
 
@@ -232,6 +233,69 @@ TMyAudioError MapAudioError(int e)
         return static_cast<TMyAudioError>(AUDIO_M4aErr_Invalid_TopLevelAtom +
                                           (e - M4aErr_Invalid_TopLevelAtom));
     return AUDIOERR_Unknown;
+}
+
+namespace {
+
+bool digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The four bytes at 1080 of a 31-sample module: "M.K." and the tags of the trackers that followed it.
+bool IsModTag(const char* t)
+{
+    static const char* const kTags[] = {"M.K.", "M!K!", "M&K!", "N.T.", "FEST", "NSMS",
+                                        "LARD", "PATT", "OKTA", "OCTA", "CD81", "CD61"};
+    for (const char* tag : kTags)
+        if (std::memcmp(t, tag, 4) == 0) return true;
+    const std::string_view head(t, 3);
+    if ((head == "FLT" || head == "EXO" || head == "TDZ") && digit(t[3])) return true;
+    if (head == "FA0" && digit(t[3])) return true;
+    if (digit(t[0]) && std::memcmp(t + 1, "CHN", 3) == 0) return true;
+    return digit(t[0]) && digit(t[1]) &&
+           (std::memcmp(t + 2, "CH", 2) == 0 || std::memcmp(t + 2, "CN", 2) == 0);
+}
+
+// The first Soundtracker modules have 15 samples and no tag: their header's fixed fields must fit
+// (volumes as 16-bit words up to 64, a song length of 1 to 128 positions, pattern numbers below 128)
+// and at least one pattern must follow. A text file has no zero bytes and fails at once.
+bool IsSoundtrackerModule(const QByteArray& h, qint64 size)
+{
+    if (h.size() < 600 || size < 600 + 1024) return false;
+    for (int i = 0; i < 15; ++i) {
+        const int volume = 20 + 30 * i + 24;
+        if (h[volume] != 0 || quint8(h[volume + 1]) > 64) return false;
+    }
+    const int length = quint8(h[470]);
+    if (length < 1 || length > 128) return false;
+    for (int i = 472; i < 600; ++i)
+        if (quint8(h[i]) >= 128) return false;
+    return true;
+}
+
+} // namespace
+
+bool HasAudioSignature(const QString& aFilename)
+{
+    const qsizetype dot = aFilename.lastIndexOf(u'.');
+    if (dot < 0 || aFilename.indexOf(u'/', dot) >= 0) return true;
+    const QString ext = aFilename.mid(dot + 1).toLower();
+    if (ext != u"mod" && ext != u"xm" && ext != u"it" && ext != u"s3m" && ext != u"mtm" && ext != u"umx")
+        return true;
+    QFile file(aFilename);
+    if (!file.open(QIODevice::ReadOnly)) return true; // judged by whoever reads it
+    const QByteArray h = file.read(1084);
+    auto at = [&](qsizetype pos, std::string_view magic) {
+        return h.size() >= pos + qsizetype(magic.size()) &&
+               std::memcmp(h.constData() + pos, magic.data(), magic.size()) == 0;
+    };
+    if (ext == u"xm") return h.size() >= 17 && h.left(17).toLower() == "extended module: ";
+    if (ext == u"it") return at(0, "IMPM");
+    if (ext == u"s3m") return at(44, "SCRM");
+    if (ext == u"mtm") return at(0, "MTM");
+    if (ext == u"umx") return at(0, "\xC1\x83\x2A\x9E"); // an Unreal package
+    return (h.size() >= 1084 && IsModTag(h.constData() + 1080)) || IsSoundtrackerModule(h, file.size());
 }
 
 void SetDurationProbe(TDurationProbe* aProbe)

@@ -98,6 +98,11 @@ public:
 void SetDurationProbe(TDurationProbe* aProbe);
 TDurationProbe* DurationProbe();
 
+// Whether a file may become a library entry by its content. Tracker modules (.mod, .xm, .it, .s3m,
+// .mtm, .umx) share their extensions with text and other files, so theirs must carry the format's
+// signature; every other file, and one that cannot be read, is taken by its extension.
+bool HasAudioSignature(const QString& aFilename);
+
 // Whether a character separates folders in a path on this platform.
 bool IsPathDelimiter(QChar c);
 

@@ -422,6 +422,16 @@ bool TMedienBib::AudioFileExists(const QString& AFilename) const
     return GetAudioFileWithFilename(AFilename) != nullptr;
 }
 
+bool TMedienBib::AddToUpdateList(TAudioFile* aAudioFile)
+{
+    if (aAudioFile->IsFile() && !HasAudioSignature(aAudioFile->Pfad())) {
+        delete aAudioFile;
+        return false;
+    }
+    UpdateList.push_back(aAudioFile);
+    return true;
+}
+
 bool TMedienBib::UpdateListContains(const QString& aPfad) const
 {
     return std::any_of(UpdateList.begin(), UpdateList.end(),

@@ -123,8 +123,9 @@ public:
     bool ChangeEigenschaften(int& Index, const QString& Pfad, const QString& Artist, const QString& Titel,
                              const QString& Album, const QString& Jahr);
 
-    // Pending entries (owned until merged); filled on the main thread while no job runs.
-    void AddToUpdateList(TAudioFile* aAudioFile) { UpdateList.push_back(aAudioFile); }
+    // Pending entries (owned until merged); filled on the main thread while no job runs. A file whose
+    // content is no audio (HasAudioSignature) is not taken: it is deleted and the result is false.
+    bool AddToUpdateList(TAudioFile* aAudioFile);
     bool UpdateListContains(const QString& aPfad) const;
     int UpdateListCount() const { return static_cast<int>(UpdateList.size()); }
 

@@ -252,7 +252,7 @@ int TMedienBib::AddPlaylist2MedienBib(const std::vector<const TAudioFile*>& aPla
     for (const TAudioFile* f : UpdateList)
         pending.insert(f->Pfad());
     for (const TAudioFile* f : aPlaylist) {
-        if (!f || !f->IsFile()) continue;
+        if (!f || !f->IsFile() || !HasAudioSignature(f->Pfad())) continue;
         const QString pfad = f->Pfad();
         if (pending.contains(pfad) || AudioFileExists(pfad)) continue;
         pending.insert(pfad);

@@ -527,6 +527,72 @@ TEST(AudioFileData, ReadsFilesAndStations)
     EXPECT_EQ(a.AudioDataString(), "Queen | Bohemian Rhapsody [1975] | (0:00m)");
 }
 
+// Tracker modules share their extensions with text files (man pages, Go's go.mod, notes): only a file
+// with the format's signature is audio.
+TEST(AudioFileData, TrackerExtensionsNeedTheSignature)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto at = [](qsizetype pos, const QByteArray& magic, qsizetype size) {
+        QByteArray b(size, '\0');
+        b.replace(pos, magic.size(), magic);
+        return b;
+    };
+    // A 15-sample Soundtracker module: volumes up to 64, song length 2, then one pattern.
+    QByteArray soundtracker(600 + 1024, '\0');
+    soundtracker.replace(0, 5, "intro");
+    for (int i = 0; i < 15; ++i)
+        soundtracker[20 + 30 * i + 25] = char(64);
+    soundtracker[470] = char(2);
+    const QByteArray text = QByteArray("module example.org/tool\n\ngo 1.21\n").repeated(60);
+    QByteArray textWithTag = text;
+    textWithTag.replace(1080, 4, "M.K.");
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        bool audio;
+    };
+    const std::vector<Case> cases = {
+        {"a.mod", at(1080, "M.K.", 2000), true},
+        {"b.MOD", at(1080, "8CHN", 2000), true},
+        {"c.mod", at(1080, "16CH", 2000), true},
+        {"d.mod", at(1080, "FLT4", 2000), true},
+        {"e.mod", soundtracker, true},
+        {"f.mod", textWithTag, true},
+        {"go.mod", text, false},
+        {"short.mod", "M.K.", false},
+        {"zeros.mod", QByteArray(2000, '\0'), false},
+        {"a.xm", at(0, "Extended Module: ", 400), true},
+        {"b.xm", at(0, "Extended module: ", 400), true},
+        {"c.xm", text, false},
+        {"a.it", at(0, "IMPM", 400), true},
+        {"b.it", "IMP", false},
+        {"a.s3m", at(44, "SCRM", 400), true},
+        {"b.s3m", at(0, "SCRM", 400), false},
+        {"a.mtm", at(0, "MTM\x10", 400), true},
+        {"b.mtm", text, false},
+        {"a.umx", at(0, QByteArray("\xC1\x83\x2A\x9E", 4), 400), true},
+        {"b.umx", text, false},
+        {"empty.it", "", false},
+        // Other extensions go by the name alone.
+        {"notes.mp3", text, true},
+        {"notes.txt", text, true},
+        {"folder.mod.d/x", text, true},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << c.name;
+        f.write(c.bytes);
+        f.close();
+        EXPECT_EQ(HasAudioSignature(path), c.audio) << c.name;
+    }
+    // A file that cannot be read is judged by whoever reads it.
+    EXPECT_TRUE(HasAudioSignature(dir.filePath("gone.mod")));
+}
+
 TEST(AudioFileData, AsksTheDurationProbeWhenTheTagsHaveNone)
 {
     QTemporaryDir dir;

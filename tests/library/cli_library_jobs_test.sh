@@ -36,6 +36,21 @@ if "$cli" library refresh bad.mbk > bad.jsonl 2>/dev/null; then echo "refreshing
 if "$cli" library scan bad.mbk music > bad2.jsonl 2>/dev/null; then echo "scanning into a foreign file must fail"; exit 1; fi
 [ "$(cat bad.mbk)" = "MBX" ] || { echo "a foreign file was overwritten"; exit 1; }
 
+# Tracker modules share their extensions with text files: only the ones with a signature are taken.
+mkdir -p tracker/doc
+python3 - tracker <<'PY'
+import os, sys
+d = sys.argv[1]
+mod = bytearray(2000); mod[1080:1084] = b"M.K."
+open(os.path.join(d, "Song.mod"), "wb").write(mod)
+open(os.path.join(d, "Tune.xm"), "wb").write(b"Extended Module: Tune" + bytes(400))
+for name in ("doc/go.mod", "doc/notes.xm", "doc/readme.it", "doc/list.s3m", "doc/a.mtm", "doc/b.umx"):
+    open(os.path.join(d, name), "w").write("module example.org/x\n\ngo 1.21\n" * 60)
+PY
+"$cli" library scan tracker.mbk tracker > tracker-scan.jsonl
+"$cli" library add tracker.mbk tracker/doc/go.mod > tracker-add.jsonl
+"$cli" library dump tracker.mbk > tracker.jsonl
+
 python3 - "$work" <<'PY'
 import json, sys, os
 work = sys.argv[1]
@@ -62,5 +77,10 @@ entries = {os.path.basename(e["path"]): e for e in lines("dump.jsonl") if e["kin
 assert sorted(entries) == sorted(names[1:]), entries
 assert entries["Zaz - Je veux.ogg"]["size"] == 6, entries["Zaz - Je veux.ogg"]
 assert lines("bad.jsonl") == [{"kind": "result", "ok": False}]
+assert lines("tracker-scan.jsonl") == [{"kind": "result", "ok": True, "added": 2, "count": 2}], lines("tracker-scan.jsonl")
+add = lines("tracker-add.jsonl")
+assert add[0]["added"] is False and add[0]["reason"] == "not an audio file", add
+assert add[-1] == {"kind": "result", "ok": True, "added": 0, "count": 2}, add
+assert sorted(os.path.basename(e["path"]) for e in lines("tracker.jsonl") if e["kind"] == "entry") == ["Song.mod", "Tune.xm"]
 PY
 echo ok
