@@ -130,6 +130,17 @@ int dump(const std::string& file, std::ostream& out, std::ostream& err)
     return ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
 }
 
+// Saves the library; false when it could not be written or left entries out (the file then holds
+// less than the library).
+bool save(TMedienBib& bib, const std::string& file, std::ostream& err)
+{
+    const TSaveResult saved = bib.SaveToFile(QString::fromStdString(file));
+    if (saved.SkippedEntries > 0)
+        err << "sonavo-cli library: " << saved.SkippedEntries << " entries have no drive and were left out\n";
+    if (!saved.Ok) err << "sonavo-cli library: cannot write " << file << "\n";
+    return saved.Ok && saved.SkippedEntries == 0;
+}
+
 int add(const std::string& file, const std::vector<std::string>& paths, std::ostream& out, std::ostream& err)
 {
     const QString libraryFile = QString::fromStdString(file);
@@ -182,13 +193,9 @@ int add(const std::string& file, const std::vector<std::string>& paths, std::ost
     }
     bib.NewFilesUpdate(false);
     bib.WaitForJob();
-    const TSaveResult saved = bib.SaveToFile(libraryFile);
-    if (saved.SkippedEntries > 0)
-        err << "sonavo-cli library: " << saved.SkippedEntries << " entries have no drive and were left out\n";
-    if (!saved.Ok) err << "sonavo-cli library: cannot write " << file << "\n";
-    out << json{{"kind", "result"}, {"ok", saved.Ok}, {"added", added}, {"count", bib.Count()}}.dump()
-        << "\n";
-    return saved.Ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
+    const bool ok = save(bib, file, err);
+    out << json{{"kind", "result"}, {"ok", ok}, {"added", added}, {"count", bib.Count()}}.dump() << "\n";
+    return ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
 }
 
 // Loads an existing library file; false (with the result line written) when it cannot be read whole.
@@ -208,15 +215,6 @@ bool loadExisting(TMedienBib& bib, const std::string& file, bool mustExist, std:
     }
     out << json{{"kind", "result"}, {"ok", false}}.dump() << "\n";
     return false;
-}
-
-bool save(TMedienBib& bib, const std::string& file, std::ostream& err)
-{
-    const TSaveResult saved = bib.SaveToFile(QString::fromStdString(file));
-    if (saved.SkippedEntries > 0)
-        err << "sonavo-cli library: " << saved.SkippedEntries << " entries have no drive and were left out\n";
-    if (!saved.Ok) err << "sonavo-cli library: cannot write " << file << "\n";
-    return saved.Ok;
 }
 
 // The mask of the library's file search: the player's playable extensions. They depend on the

@@ -174,6 +174,16 @@ bool IsNetworkPath(const QString& aFolder)
 #endif
 }
 
+QString RootOfUnlistedFolder(const QString& aFolder)
+{
+#ifdef Q_OS_WIN
+    return aFolder.left(3);
+#else
+    Q_UNUSED(aFolder);
+    return QStringLiteral("/");
+#endif
+}
+
 int FindDriveBySerial(const TDriveList& aList, quint32 aSerial)
 {
     for (int i = 0; i < aList.size(); ++i)

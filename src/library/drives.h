@@ -82,6 +82,9 @@ QStringList GetUsbDrives();
 
 // Whether a folder has no drive (a network path); such entries are stored under reference -1.
 bool IsNetworkPath(const QString& aFolder);
+// The drive root of a local folder that no connected volume holds: the root of its file system
+// ("/", on Windows its drive letter's root), so that its entries are never without a drive.
+QString RootOfUnlistedFolder(const QString& aFolder);
 
 // Lookups in a drive list; -1 when none matches.
 int FindDriveBySerial(const TDriveList& aList, quint32 aSerial);

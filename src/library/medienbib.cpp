@@ -466,7 +466,8 @@ void TMedienBib::RegisterDrivesOfEntries(const TAudioFileList& aEntries)
         QString root;
         for (const TVolumeInfo& v : volumes)
             if (!v.Root.isEmpty() && v.Root.size() > root.size() && folder.startsWith(v.Root)) root = v.Root;
-        if (root.isEmpty() || FindDriveByRoot(FUsedDrives, root) >= 0) continue;
+        if (root.isEmpty()) root = RootOfUnlistedFolder(folder);
+        if (FindDriveByRoot(FUsedDrives, root) >= 0) continue;
         TDrive d;
         d.GetInfo(root);
         FUsedDrives.append(d);

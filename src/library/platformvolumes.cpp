@@ -3,6 +3,8 @@
 
 #include "platform/volumes.h"
 
+#include <algorithm>
+
 namespace sonavo::library {
 
 namespace {
@@ -12,13 +14,18 @@ public:
     PlatformVolumes() = default;
     explicit PlatformVolumes(const platform::VolumeSystem& aSystem) : FSystem(aSystem) {}
 
+    // Every path lies on a volume: without "/" in the mount table (a chroot, proot, some containers,
+    // or no table at all) the root file system that stat names comes first.
     QList<TVolumeInfo> Volumes() override
     {
+        std::vector<platform::Volume> volumes =
+            platform::connectedVolumes(FSystem).value_or(std::vector<platform::Volume>());
+        if (std::none_of(volumes.begin(), volumes.end(),
+                         [](const platform::Volume& v) { return v.root == QLatin1String("/"); }))
+            volumes.insert(volumes.begin(), platform::rootVolumeByStat(FSystem));
         QList<TVolumeInfo> result;
-        const auto volumes = platform::connectedVolumes(FSystem);
-        if (!volumes) return result;
-        result.reserve(qsizetype(volumes->size()));
-        for (const platform::Volume& v : *volumes)
+        result.reserve(qsizetype(volumes.size()));
+        for (const platform::Volume& v : volumes)
             result.append({v.root, true, v.driveSerial(), v.driveName(), static_cast<int>(v.kind)});
         return result;
     }

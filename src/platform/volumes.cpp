@@ -8,7 +8,10 @@
 
 #include <map>
 #include <set>
+#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 
 namespace sonavo::platform {
 
@@ -319,6 +322,50 @@ std::optional<QByteArray> VolumeSystem::readMountInfo() const
     return file.readAll();
 }
 
+namespace {
+
+using DeviceLinks = std::map<QString, QString>;
+
+Volume volumeOfMount(const MountEntry& m, const VolumeSystem& system, const DeviceLinks& uuids,
+                     const DeviceLinks& labels)
+{
+    Volume v;
+    v.root = withTrailingSlash(QDir::cleanPath(m.mountPoint)); // as volumeOfPath sees paths
+    v.fsType = m.fsType;
+    v.fsRoot = m.root.isEmpty() ? QStringLiteral("/") : m.root;
+    v.source = m.source;
+    const BlockDevice device = blockDevice(m, system);
+    v.device = device.name;
+    v.kind = kindOf(m, device);
+    if (!device.name.isEmpty()) {
+        if (const auto it = uuids.find(device.name); it != uuids.end()) v.uuid = it->second;
+        if (const auto it = labels.find(device.name); it != labels.end()) v.label = it->second;
+        v.usb = belowUsb(device.sysPath, system);
+    }
+    v.serialFromUuid = !v.uuid.isEmpty();
+    if (v.serialFromUuid)
+        v.serial = serialFromUuid(v.uuid);
+    else
+        v.serial = serialFromText(v.kind == VolumeKind::Network ? v.source : v.root);
+    return v;
+}
+
+// The mount table's type name of a file system statfs reports, for the kinds that matter here.
+QString fsTypeOfMagic(unsigned long magic)
+{
+    static const std::map<unsigned long, const char*> names = {
+        {0xEF53, "ext4"},      {0x9123683E, "btrfs"},   {0x58465342, "xfs"},      {0x01021994, "tmpfs"},
+        {0x858458F6, "ramfs"}, {0x794C7630, "overlay"}, {0x6969, "nfs"},          {0xFF534D42, "cifs"},
+        {0xFE534D42, "smb3"},  {0x01021997, "9p"},      {0x4D44, "vfat"},         {0x2011BAB0, "exfat"},
+        {0x5346544E, "ntfs"},  {0x65735546, "fuse"},    {0x73717368, "squashfs"}, {0x2FC12FC1, "zfs"},
+        {0xF2F52010, "f2fs"},  {0x3153464A, "jfs"},
+    };
+    const auto it = names.find(magic);
+    return it == names.end() ? QString() : QString::fromLatin1(it->second);
+}
+
+} // namespace
+
 std::vector<Volume> volumesFromMountInfo(QByteArrayView mountInfo, const VolumeSystem& system)
 {
     const auto uuids = deviceLinks(system.devDiskRoot + QStringLiteral("/by-uuid"));
@@ -326,29 +373,33 @@ std::vector<Volume> volumesFromMountInfo(QByteArrayView mountInfo, const VolumeS
     std::vector<Volume> volumes;
     for (const MountEntry& m : parseMountInfo(mountInfo)) {
         if (!isUserVolume(m)) continue;
-        Volume v;
-        v.root = withTrailingSlash(QDir::cleanPath(m.mountPoint)); // as volumeOfPath sees paths
-        v.fsType = m.fsType;
-        v.fsRoot = m.root.isEmpty() ? QStringLiteral("/") : m.root;
-        v.source = m.source;
-        const BlockDevice device = blockDevice(m, system);
-        v.device = device.name;
-        v.kind = kindOf(m, device);
-        if (!device.name.isEmpty()) {
-            if (const auto it = uuids.find(device.name); it != uuids.end()) v.uuid = it->second;
-            if (const auto it = labels.find(device.name); it != labels.end()) v.label = it->second;
-            v.usb = belowUsb(device.sysPath, system);
-        }
-        v.serialFromUuid = !v.uuid.isEmpty();
-        if (v.serialFromUuid)
-            v.serial = serialFromUuid(v.uuid);
-        else
-            v.serial = serialFromText(v.kind == VolumeKind::Network ? v.source : v.root);
+        Volume v = volumeOfMount(m, system, uuids, labels);
         // A later mount on the same point hides the earlier one.
         std::erase_if(volumes, [&](const Volume& old) { return old.root == v.root; });
         volumes.push_back(std::move(v));
     }
     return volumes;
+}
+
+Volume rootVolumeByStat(const VolumeSystem& system)
+{
+    MountEntry m;
+    m.root = QStringLiteral("/");
+    m.mountPoint = QStringLiteral("/");
+    struct stat st
+    {
+    };
+    if (::stat("/", &st) == 0) {
+        m.major = ::major(st.st_dev);
+        m.minor = ::minor(st.st_dev);
+    }
+    struct statfs fs
+    {
+    };
+    if (::statfs("/", &fs) == 0) m.fsType = fsTypeOfMagic(static_cast<unsigned long>(fs.f_type));
+    const auto uuids = deviceLinks(system.devDiskRoot + QStringLiteral("/by-uuid"));
+    const auto labels = deviceLinks(system.devDiskRoot + QStringLiteral("/by-label"));
+    return volumeOfMount(m, system, uuids, labels);
 }
 
 std::optional<std::vector<Volume>> connectedVolumes(const VolumeSystem& system)

@@ -115,6 +115,11 @@ std::optional<std::vector<Volume>> connectedVolumes(const VolumeSystem& system =
 // The same from mountinfo text already read.
 std::vector<Volume> volumesFromMountInfo(QByteArrayView mountInfo, const VolumeSystem& system = {});
 
+// The root file system as stat and statfs name it: its device (through sysfs and udev, as for a
+// mount), its type and kind. For a mount table without "/" (a chroot, proot, some containers), where
+// files outside every listed mount still lie on some volume.
+Volume rootVolumeByStat(const VolumeSystem& system = {});
+
 // The volume whose root is the longest prefix of `path` (made absolute and cleaned; the comparison
 // is by whole folder names and case-sensitive).
 std::optional<Volume> volumeOfPath(const QString& path, const std::vector<Volume>& volumes);

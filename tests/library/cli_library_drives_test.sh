@@ -50,6 +50,22 @@ mv root/b.mp3 root/b.gone
 grep -q "\"path\":\"$work/root-1/b.mp3\"" gone.jsonl || fail "files gone: $(paths gone.jsonl)"
 mv root/b.gone root/b.mp3
 
+# A chroot or proot: the mount table has no "/" and no mount holds the file. It lies on the root
+# volume, is saved, and the result says so; a table that cannot be read at all is no different.
+table chroot.tab '1 0 8:2 / $T/elsewhere rw - ext4 /dev/sda2 rw'
+audio loose/e.mp3
+"$cli" library add chroot.mbk loose/e.mp3 $(opts chroot.tab) > chroot.jsonl 2> chroot.err \
+  || fail "add without a root mount: $(cat chroot.jsonl chroot.err)"
+python3 -c 'import json,sys; r = json.loads(open(sys.argv[1]).read().splitlines()[-1]); sys.exit(r != {"kind": "result", "ok": True, "added": 1, "count": 1})' chroot.jsonl \
+  || fail "chroot add result: $(tail -n1 chroot.jsonl)"
+! grep -q "left out" chroot.err || fail "chroot add left entries out: $(cat chroot.err)"
+"$cli" library dump chroot.mbk $(opts chroot.tab) > chroot-dump.jsonl
+[ "$(paths chroot-dump.jsonl)" = "$work/loose/e.mp3" ] || fail "chroot paths: $(paths chroot-dump.jsonl)"
+python3 -c 'import json,sys; d = [json.loads(l)["drive"] for l in open(sys.argv[1]) if json.loads(l)["kind"] == "drive"]; sys.exit(d != ["/"])' chroot-dump.jsonl \
+  || fail "chroot drive: $(cat chroot-dump.jsonl)"
+"$cli" library dump chroot.mbk $(opts no-such.tab) > notable.jsonl
+[ "$(paths notable.jsonl)" = "$work/loose/e.mp3" ] || fail "no table paths: $(paths notable.jsonl)"
+
 # A cut library: dump says it could be read only in part, add leaves it alone.
 head -c -9 bind.mbk > cut.mbk
 cp cut.mbk cut.before

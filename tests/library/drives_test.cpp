@@ -337,3 +337,72 @@ TEST(Drives, LibraryOnSubVolumesAndBindMountsKeepsItsPaths)
             EXPECT_TRUE(back.AudioFileExists(p)) << c.what << " " << p.toStdString();
     }
 }
+
+// A chroot, proot or container shows a mount table without "/" (or none at all): files outside every
+// listed mount still lie on the root file system, and their entries are saved, kept by the clean-up
+// and loaded again.
+TEST(Drives, FilesOutsideEveryMountBelongToTheRootVolume)
+{
+    SetCompareLocale(QLocale(QLocale::German, QLocale::Germany));
+    const QByteArray tables[] = {
+        "1 0 8:2 / $T/elsewhere rw - ext4 /dev/sda2 rw\n", "",
+        "1 0 0:30 / / rw - ext4 /dev/sda2 rw\n", // no file: the table cannot be read
+    };
+    for (int t = 0; t < 3; ++t) {
+        SCOPED_TRACE(t);
+        MountedSystem system(tables[t]);
+        if (t == 2) QFile::remove(system.top + "/mountinfo");
+        const QList<TVolumeInfo> volumes = VolumeSource().Volumes();
+        ASSERT_FALSE(volumes.isEmpty());
+        EXPECT_EQ(volumes.first().Root, "/");
+        EXPECT_EQ(volumes.size(), t == 0 ? 2 : 1);
+        EXPECT_EQ(VolumeRootOfPath(system.top + "/loose/a.mp3"), "/");
+        EXPECT_TRUE(DriveReady(system.top + "/loose/a.mp3"));
+
+        TMedienBib bib;
+        const QStringList paths = {system.audio("/loose/a.mp3"), system.audio("/loose/sub/b.mp3")};
+        for (const QString& p : paths)
+            bib.AddToUpdateList(sonavo::library::test::entry(p));
+        bib.NewFilesUpdate(false);
+        bib.WaitForJob();
+        const TDriveList drives = bib.GetUsedDrivesList();
+        ASSERT_EQ(drives.size(), 1);
+        EXPECT_EQ(drives[0].Drive, "/");
+        ASSERT_TRUE(bib.Aufraeumen());
+        bib.WaitForJob();
+        EXPECT_EQ(bib.Count(), 2) << "the clean-up took files that are there";
+        const QString file = system.top + "/lib.mbk";
+        const TSaveResult saved = bib.SaveToFile(file);
+        EXPECT_TRUE(saved.Ok);
+        EXPECT_EQ(saved.SkippedEntries, 0);
+
+        TMedienBib back;
+        ASSERT_TRUE(back.LoadFromFile(file));
+        back.WaitForJob();
+        EXPECT_EQ(back.Count(), 2);
+        for (const QString& p : paths)
+            EXPECT_TRUE(back.AudioFileExists(p)) << p.toStdString();
+    }
+}
+
+// Where the volume source lists nothing that holds a folder, its entries still get a drive: the root.
+TEST(Drives, EntriesOfNoListedVolumeGetTheRootDrive)
+{
+    SetCompareLocale(QLocale(QLocale::German, QLocale::Germany));
+    sonavo::library::test::FakeVolumes volumes;
+    volumes.add("/media/usb/", 2, "STICK", 2);
+    TMedienBib bib;
+    bib.AddToUpdateList(sonavo::library::test::entry("/home/u/x.mp3"));
+    bib.AddToUpdateList(sonavo::library::test::entry("/media/usb/y.mp3"));
+    bib.NewFilesUpdate(false);
+    bib.WaitForJob();
+    QStringList roots;
+    for (const TDrive& d : bib.GetUsedDrivesList())
+        roots << d.Drive;
+    roots.sort();
+    EXPECT_EQ(roots, (QStringList{"/", "/media/usb/"}));
+    QTemporaryDir dir;
+    const TSaveResult saved = bib.SaveToFile(dir.path() + "/lib.mbk");
+    EXPECT_TRUE(saved.Ok);
+    EXPECT_EQ(saved.SkippedEntries, 0);
+}
