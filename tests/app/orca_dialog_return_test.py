@@ -20,7 +20,10 @@ import orca_spoken  # noqa: E402
 
 ROUNDS = 4
 TITLES = 4 * ROUNDS + 2
-EMPTY = os.environ.get("XDG_CONFIG_HOME", "") + "/Leer"
+# The folder dialog starts in the home folder, then in the folder chosen last: a typed "Leer" each
+# round goes one folder deeper, and none holds audio files. A short name, since xdotool drops a key
+# now and then on a loaded machine.
+EMPTY = "Leer"
 # Orca is slow on a loaded machine; a dead window stays silent however long one waits.
 TIMEOUT = 45
 
@@ -45,7 +48,7 @@ def main(program):
     config = os.environ["XDG_CONFIG_HOME"] + "/Sonavo"
     os.makedirs(folder, exist_ok=True)
     os.makedirs(config, exist_ok=True)
-    os.makedirs(EMPTY, exist_ok=True)
+    os.makedirs(os.path.join(os.environ["HOME"], *[EMPTY] * ROUNDS), exist_ok=True)
     for i in range(1, TITLES + 1):
         make_title(f"{folder}/Lied {i}.mp3", f"Interpret {i}", f"Lied {i}")
     with open(folder + "/liste.m3u", "w") as m3u:
@@ -99,7 +102,7 @@ def close_and_hear(spoken, name, key, opened, close):
         time.sleep(1)
         orca_spoken.key("Down")
         said = spoken.wait_for(f"Interpret {entry + 1} | Lied {entry + 1}", timeout=TIMEOUT)
-        print(f"ok   {name}, Escape, Down:", said)
+        print(f"ok   {name}, Down:", said)
         time.sleep(0.5)
         spoken.mark()
         orca_spoken.key("ctrl+1")
