@@ -26,6 +26,7 @@
 #include "splash_screen.h"
 #include "title_line.h"
 #include "updater/updater_launch.h"
+#include "window_return.h"
 
 #include "audio/player.h"
 #include "audio/soundcards.h"
@@ -111,6 +112,7 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
     });
 
     qApp->installEventFilter(this);
+    new TWindowReturn(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
         if (now && now->window() == this) FLastFocus = now;
     });

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTextCursor>
 
 using namespace sonavo::app;
@@ -291,5 +292,26 @@ TEST(ProgramInfo, AddressesFromTheSettings)
         EXPECT_EQ(MailUrl(a).toString(QUrl::FullyEncoded),
                   c.ExpectMailUrl ? QString::fromLatin1(c.ExpectMailUrl) : defaultMail)
             << c.Mail;
+    }
+}
+
+// The shipped texts hold one paragraph per line and the window wraps them, so that no line read
+// aloud stops mid-sentence ("… Alles wird mit der"); the shortcut list keeps one shortcut per line.
+TEST(ShippedDocuments, NoSentenceBrokenAcrossLines)
+{
+    // A line ending in a comma, hyphen or bracket, or a line going on in lower case, continues a sentence.
+    static const QRegularExpression openEnd(QStringLiteral("[,(-]$"));
+    static const QRegularExpression goesOn(QStringLiteral("^[a-zäöüß(]"));
+    for (const char* name : {"Sonavo-Hilfe.txt", "Kurztasten.txt"}) {
+        const auto text = ReadHelpDocument(QStringLiteral(SONAVO_SOURCE_DIR "/data/") + QLatin1String(name));
+        ASSERT_TRUE(text.has_value()) << name;
+        const QStringList lines = text->split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QString line = lines[i].trimmed();
+            const QString next = lines[i + 1].trimmed();
+            if (line.isEmpty() || next.isEmpty()) continue;
+            EXPECT_FALSE(openEnd.match(line).hasMatch() || goesOn.match(next).hasMatch())
+                << name << " line " << i + 1 << ": " << line.toStdString() << " / " << next.toStdString();
+        }
     }
 }

@@ -37,12 +37,13 @@ STEPS = [
     ("terms and Enter", [["type", "Lied"], ["key", "Return"]], ["Interpret 2 | Lied 2"]),
     ("F3", [["key", "F3"]], ["Interpret 3 | Lied 3"]),
     ("F3 at the end", [["key", "F3"]], ["Keine Audiodatei mehr gefunden"]),
-    # Without a window manager the closed box leaves no window focused: the test gives it back.
-    ("no hit", [["key", "Return"], ["pause", "1"], ["focus", ""], ["key", "ctrl+f"], ["wait", "Lied"], ["key", "ctrl+a"], ["type", "nirgends"], ["key", "Return"]],
+    # The dialog's field is typed in once it has the focus (a window manager activates it a moment
+    # after it shows).
+    ("no hit", [["key", "Return"], ["pause", "1"], ["key", "ctrl+f"], ["wait", "Begriffe"], ["key", "ctrl+a"], ["type", "nirgends"], ["key", "Return"]],
      ["Keine geeignete Audiodatei in gesamter Mediathek gefunden"]),
     # The box closes and the dialog comes back with the same terms.
     ("box closed", [["key", "Return"]], ["nirgends"]),
-    ("refresh", [["key", "Escape"], ["pause", "1"], ["focus", ""], ["key", "ctrl+shift+F5"], ["wait", "Soll die Mediathek aktualisiert werden"], ["key", "Return"]],
+    ("refresh", [["key", "Escape"], ["pause", "1"], ["key", "ctrl+shift+F5"], ["wait", "Soll die Mediathek aktualisiert werden"], ["key", "Return"]],
      ["Die Mediathek ist bereits aktuell"]),
 ]
 

@@ -2,6 +2,7 @@
 
 #include "command_rules.h"
 #include "commands/window_context.h"
+#include "dialogs/file_dialogs.h"
 #include "dialogs/meta_dlg.h"
 #include "list_selector.h"
 #include "menus/main_menus.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -44,7 +44,7 @@ TPlaylistEditCommands::TPlaylistEditCommands(TProgramCore& core, TMainMenus& men
       FClipboard(std::make_unique<playlist::TAudioFileClipboard>())
 {
     OpenFiles = [this](const QString& title, const QString& filter, const QString& start) {
-        return QFileDialog::getOpenFileNames(FWindow.DialogParent(), title, start, filter);
+        return RunFileDialog(FWindow.DialogParent(), QFileDialog::ExistingFiles, title, start, filter);
     };
     ExecMetaDlg = [](TMetaDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
 

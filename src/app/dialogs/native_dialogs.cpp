@@ -1,5 +1,7 @@
 #include "dialogs/native_dialogs.h"
 
+#include "dialogs/file_dialogs.h"
+
 #include "platform/paths.h"
 #include "status_texts.h"
 
@@ -19,10 +21,12 @@ TWindowDialogs NativeWindowDialogs(QWidget* parent)
 {
     TWindowDialogs d;
     d.OpenFile = [parent](const QString& title, const QString& filter, const QString& start) {
-        return QFileDialog::getOpenFileName(parent, title, platform::dialogStartFolder(start), filter);
+        return RunFileDialog(parent, QFileDialog::ExistingFile, title, platform::dialogStartFolder(start),
+                             filter)
+            .value(0);
     };
     d.SaveFile = [parent](const QString& title, const QString& filter, const QString& start) {
-        QFileDialog dialog(parent, title, platform::dialogStartFolder(start), filter);
+        TFileDialog dialog(parent, title, platform::dialogStartFolder(start), filter, QFileDialog::AnyFile);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         // The filter's first extension is added to a bare name before the overwrite question looks at it.
         dialog.setDefaultSuffix(DefaultSuffixOf(filter));
@@ -31,8 +35,9 @@ TWindowDialogs NativeWindowDialogs(QWidget* parent)
                    : QString();
     };
     d.ChooseFolder = [parent](const QString& title, const QString& start) {
-        return QFileDialog::getExistingDirectory(
-            parent, title, platform::dialogStartFolder(platform::withTrailingSlash(start)));
+        return RunFileDialog(parent, QFileDialog::Directory, title,
+                             platform::dialogStartFolder(platform::withTrailingSlash(start)))
+            .value(0);
     };
     d.Message = [parent](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
         QMessageBox box(icon, kProgramName, text, buttons, parent);

@@ -1,5 +1,6 @@
 #include "dialogs/playlist_copy_dlg.h"
 
+#include "dialogs/file_dialogs.h"
 #include "layout.h"
 #include "platform/paths.h"
 #include "platform/volumes.h"
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -90,9 +90,9 @@ TPlaylistCopyDlg::TPlaylistCopyDlg(QWidget* owner, const sonavo::playlist::TPlay
     };
     ChooseFolder = [this](const QString& prompt, const QString& start) {
         // A target that does not exist yet would open the browser in the working folder.
-        return QFileDialog::getExistingDirectory(
-            this, prompt, sonavo::platform::dialogStartFolder(sonavo::platform::withTrailingSlash(start)),
-            QFileDialog::ShowDirsOnly);
+        return RunFileDialog(this, QFileDialog::Directory, prompt,
+                             sonavo::platform::dialogStartFolder(sonavo::platform::withTrailingSlash(start)))
+            .value(0);
     };
     DefaultTarget = [] {
         const auto volumes = sonavo::platform::connectedVolumes();
