@@ -115,8 +115,8 @@ public:
                                     srv + QStringLiteral("Sonavo")}));
     }
 
-    // HTTPS, and FTP without TLS (allowed by the settings); `plain` false: explicit FTPS.
-    void StartServers(bool plain = true)
+    // Explicit FTPS and HTTPS, as installations use them; `plain`: an FTP server without TLS.
+    void StartServers(bool plain = false)
     {
         servers = std::make_unique<QProcess>();
         QDir().mkpath(root->filePath(QStringLiteral("certs")));

@@ -8,7 +8,7 @@ Files in ROOT holding a path (as requested) make the HTTPS server misbehave for 
 .cut sends half of the file and drops the connection, like a server that goes away in the middle of
 a download; .endless sends an endless body; .trickle sends two bytes a second; .redirect answers
 302 with another address."""
-import argparse, json, os, ssl, subprocess, sys, threading, time
+import argparse, json, os, select, ssl, subprocess, sys, threading, time
 from http.server import ThreadingHTTPServer, SimpleHTTPRequestHandler
 from urllib.parse import unquote
 
@@ -66,14 +66,21 @@ def main():
             def __init__(self, sock, cmd_channel):
                 super().__init__(sock, cmd_channel)
                 if getattr(self, "_ssl_accepting", False) and self.socket.fileno() != -1:
-                    self.socket.setblocking(True)
-                    self.socket.settimeout(10)
+                    deadline = time.monotonic() + 10
                     try:
-                        self.socket.do_handshake()
+                        while True:
+                            try:
+                                self.socket.do_handshake()
+                                break
+                            except SSL.WantReadError:
+                                select.select([self.socket], [], [], 0.5)
+                            except SSL.WantWriteError:
+                                select.select([], [self.socket], [], 0.5)
+                            if time.monotonic() > deadline:
+                                raise TimeoutError("no TLS handshake on the data connection")
                     except Exception:
                         self.close()
                         return
-                    self.socket.setblocking(False)
                     self._ssl_accepting = False
                     self._ssl_established = True
 
