@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,17 +89,32 @@ bool ensurePrivateFolder(const QString& folder, QString* error)
         if (error) *error = folder + QStringLiteral(": ") + why;
         return false;
     };
-    const QByteArray path = QFile::encodeName(folder);
+    // Without the trailing '/': with it, the kernel follows a symbolic link in the last place.
+    QString plain = folder;
+    while (plain.size() > 1 && plain.endsWith(QLatin1Char('/')))
+        plain.chop(1);
+    const QByteArray path = QFile::encodeName(plain);
+    if (path.isEmpty()) return fail(QStringLiteral("no folder"));
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    // Checked and tightened on the descriptor, so a link or a swapped folder is never what we change.
+    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(QStringLiteral("not a folder (or a symbolic link)"));
     struct stat st
     {
     };
-    if (::lstat(path.constData(), &st) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!S_ISDIR(st.st_mode)) return fail(QStringLiteral("not a folder (or a symbolic link)"));
-    if (st.st_uid != ::getuid()) return fail(QStringLiteral("belongs to another user"));
-    if ((st.st_mode & 077) != 0 && ::chmod(path.constData(), 0700) != 0)
-        return fail(QStringLiteral("cannot restrict its access rights"));
+    bool ok = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    if (!ok) {
+        ::close(fd);
+        return fail(QStringLiteral("not a folder (or a symbolic link)"));
+    }
+    if (st.st_uid != ::getuid()) {
+        ::close(fd);
+        return fail(QStringLiteral("belongs to another user"));
+    }
+    if ((st.st_mode & 077) != 0) ok = ::fchmod(fd, 0700) == 0;
+    ::close(fd);
+    if (!ok) return fail(QStringLiteral("cannot restrict its access rights"));
     return true;
 }
 

@@ -15,6 +15,7 @@ QStringList SonavoCfgLines(const SonavoCfgData& data)
 
 WriteCfgResult WriteSonavoCfg(const SonavoCfgData& data, const QString& tempFolder, const QString& fileName)
 {
+    if (tempFolder.isEmpty()) return WriteCfgResult::WriteFailed;
     const QString path = QDir(tempFolder).filePath(fileName);
     return writeLineFile(path, SonavoCfgLines(data)) ? WriteCfgResult::Ok : WriteCfgResult::WriteFailed;
 }

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // The hand-over file Sonavo.cfg: the main program writes five lines describing itself into the
-// temporary folder, the updater reads them, fills the file up to 21 lines and adds its own lines.
+// updater's work folder (only this user's), the updater reads them, fills the file up to 21 lines and adds
+// its own lines.
 namespace sonavo::updater {
 
 constexpr int CfgLineCount = 21;
@@ -32,7 +33,8 @@ enum class WriteCfgResult
     WriteFailed
 };
 
-// The main program's side: writes `fileName` (normally "Sonavo.cfg") into `tempFolder`, replacing a
+// The main program's side: writes `fileName` (normally "Sonavo.cfg") into `tempFolder` (the
+// updater's work folder; empty: nothing is written), replacing a
 // read-only file left there. On WriteFailed the caller shows
 // "Es ist ein Fehler beim Aktualisieren aufgetreten!\r\nDie Datei \"%s\" konnte nicht gespeichert werden."
 // with the full path and does not start the updater.
@@ -47,7 +49,7 @@ struct THandOver
     QString FensterTitel;
     QString InstallOrdner;  // folder of line 2, with trailing '/'
     QString ProgramName;    // line 3
-    QString DownloadOrdner; // temporary folder + line 3 + '/'
+    QString DownloadOrdner; // work folder + line 3 + '/'
     int fontSize = 12;
     QString fontName = QStringLiteral("Arial");
     bool bold = false;

@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -85,26 +87,41 @@ std::vector<TJob> ParseJobs(const QStringList& lines, int* refused)
     return jobs;
 }
 
-int CarryOutJobs(const std::vector<TJob>& jobs, const QString& installFolder, const QStringList& targets)
+QStringList PlanJobs(const std::vector<TJob>& jobs, const QString& installFolder, const QStringList& targets)
 {
     const QDir base(installFolder);
     QSet<QString> keep;
     for (const QString& t : targets)
         keep.insert(QDir::cleanPath(base.filePath(t)));
-    int deleted = 0;
+    QStringList planned;
+    auto plan = [&](const QString& full) {
+        const QString rel = base.relativeFilePath(full);
+        if (!planned.contains(rel)) planned.append(rel);
+    };
     for (const TJob& job : jobs) {
         if (!NoLinksBelow(installFolder, job.path)) continue;
         const QString full = QDir::cleanPath(base.filePath(job.path));
         if (job.kind == TJob::Kind::DeleteFile) {
-            if (QFileInfo(full).isFile() && removeFileRetrying(full)) ++deleted;
+            if (QFileInfo(full).isFile() && !QFileInfo(full).isSymLink()) plan(full);
             continue;
         }
         const QFileInfoList files =
             QDir(full).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& f : files) {
             if (f.isSymLink() || keep.contains(QDir::cleanPath(f.filePath()))) continue;
-            if (removeFileRetrying(f.filePath())) ++deleted;
+            // The commit's own journal is never a job's to delete.
+            if (f.fileName() == QLatin1String(JournalName)) continue;
+            plan(f.filePath());
         }
+    }
+    return planned;
+}
+
+int CarryOutJobs(const std::vector<TJob>& jobs, const QString& installFolder, const QStringList& targets)
+{
+    int deleted = 0;
+    for (const QString& rel : PlanJobs(jobs, installFolder, targets)) {
+        if (removeFileRetrying(QDir(installFolder).filePath(rel))) ++deleted;
     }
     return deleted;
 }
@@ -174,7 +191,7 @@ TStagedCopy::Result TStagedCopy::Stage(const QString& source, const QString& rel
         QFile::remove(temp);
         return Result::WriteFailed;
     }
-    m_staged.push_back({temp, target});
+    m_staged.push_back({temp, target, rel});
     for (;;) {
         if (cancelled && cancelled()) return Result::Cancelled;
         const QByteArray block = in.read(64 * 1024);
@@ -183,32 +200,229 @@ TStagedCopy::Result TStagedCopy::Stage(const QString& source, const QString& rel
     }
     if (in.error() != QFileDevice::NoError || !out.flush() || ::fsync(out.handle()) != 0)
         return Result::WriteFailed;
-    // Executables stay executable: a download carries no mode, so an executable it replaces counts too.
-    const bool executable =
-        (sourceInfo.permissions() & QFileDevice::ExeOwner) || QFileInfo(target).isExecutable();
-    const mode_t mode = executable ? 0755 : 0644;
+    // A file that is replaced keeps its mode (a private Renovo.conf stays private); a new one gets
+    // 0644, or 0755 when it is executable (a download carries no mode of its own).
+    struct stat existing
+    {
+    };
+    mode_t mode = (sourceInfo.permissions() & QFileDevice::ExeOwner) ? 0755 : 0644;
+    if (::lstat(QFile::encodeName(target).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        mode = existing.st_mode & 0777;
     ::fchmod(out.handle(), mode);
     out.setFileTime(sourceInfo.lastModified(), QFileDevice::FileModificationTime);
     out.close();
     return Result::Ok;
 }
 
+std::optional<QString>
+TStagedCopy::Verify(const std::function<bool(const QString& relative, const QString& staged)>& matches) const
+{
+    for (const Staged& s : m_staged) {
+        if (!matches(s.relative, s.temp)) return s.relative;
+    }
+    return std::nullopt;
+}
+
+namespace {
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString sideName(const QString& target, const char* suffix)
+{
+    const QFileInfo info(target);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QLatin1String(suffix);
+}
+
+bool exists(const QString& path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(encoded(path).constData(), &st) == 0;
+}
+
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+bool syncFolders(const QString& install, const QStringList& relatives)
+{
+    QSet<QString> folders{QDir::cleanPath(install)};
+    for (const QString& rel : relatives)
+        folders.insert(QFileInfo(QDir(install).filePath(rel)).absolutePath());
+    bool ok = true;
+    for (const QString& f : folders)
+        ok = syncFolder(f) && ok;
+    return ok;
+}
+
+// Written whole beside itself, synced, renamed into place, and the folder synced: the journal is
+// either there completely or not at all.
+bool writeJournal(const QString& install, const QByteArray& text)
+{
+    const QString path = QDir(install).filePath(QLatin1String(JournalName));
+    const QString temp = path + QStringLiteral(".new");
+    ::unlink(encoded(temp).constData());
+    const int fd =
+        ::open(encoded(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return false;
+    bool ok = ::write(fd, text.constData(), size_t(text.size())) == ssize_t(text.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    ok = ok && ::rename(encoded(temp).constData(), encoded(path).constData()) == 0;
+    if (!ok) ::unlink(encoded(temp).constData());
+    return ok && syncFolder(install);
+}
+
+constexpr char JournalHeader[] = "Renovo-Journal 1";
+constexpr char NewFile = 'n';
+constexpr char Replaced = 'r';
+constexpr char Deleted = 'd';
+} // namespace
+
+TStagedCopy::Result TStagedCopy::Remove(const QString& relativeTarget)
+{
+    const QString rel = SafeRelativePath(relativeTarget);
+    if (rel.isEmpty() || rel.endsWith(QLatin1Char('/')) || !NoLinksBelow(m_install, rel))
+        return Result::UnsafeTarget;
+    if (!QFileInfo(QDir(m_install).filePath(rel)).isFile()) return Result::SourceMissing;
+    if (!m_removed.contains(rel)) m_removed.append(rel);
+    return Result::Ok;
+}
+
 bool TStagedCopy::Commit()
 {
-    bool ok = true;
-    std::vector<Staged> left;
+    auto step = [this] {
+        if (m_stepHook) m_stepHook();
+    };
+    // 1. The journal: what is put in place, and whether an old file is kept aside for it.
+    QByteArray journal = QByteArray(JournalHeader) + '\n';
+    QStringList touched;
     for (const Staged& s : m_staged) {
-        if (ok &&
-            ::rename(QFile::encodeName(s.temp).constData(), QFile::encodeName(s.target).constData()) == 0) {
-            m_committed.append(s.target);
-        } else {
+        journal += (exists(s.target) ? Replaced : NewFile) + QByteArray(" ") + s.relative.toUtf8() + '\n';
+        touched.append(s.relative);
+    }
+    for (const QString& rel : m_removed) {
+        if (std::any_of(m_staged.begin(), m_staged.end(), [&](const Staged& s) { return s.relative == rel; }))
+            continue;
+        journal += Deleted + QByteArray(" ") + rel.toUtf8() + '\n';
+        touched.append(rel);
+    }
+    if (touched.isEmpty()) return true;
+    step();
+    if (!writeJournal(m_install, journal)) {
+        Rollback();
+        return false;
+    }
+    auto undo = [this] {
+        RecoverInstall(m_install);
+        Rollback();
+        return false;
+    };
+    // 2. Every replaced file gets a second name, so the old one survives the rename over it.
+    for (const Staged& s : m_staged) {
+        if (!exists(s.target)) continue;
+        const QString old = sideName(s.target, ".renovo-old");
+        ::unlink(encoded(old).constData());
+        step();
+        if (::link(encoded(s.target).constData(), encoded(old).constData()) != 0) return undo();
+    }
+    if (!syncFolders(m_install, touched)) return undo();
+    // 3. Into place; deleted files go aside.
+    for (const Staged& s : m_staged) {
+        step();
+        if (::rename(encoded(s.temp).constData(), encoded(s.target).constData()) != 0) return undo();
+    }
+    for (const QString& rel : m_removed) {
+        const QString target = QDir(m_install).filePath(rel);
+        if (!exists(target)) continue;
+        step();
+        if (::rename(encoded(target).constData(), encoded(sideName(target, ".renovo-old")).constData()) != 0)
+            return undo();
+    }
+    if (!syncFolders(m_install, touched)) return undo();
+    // 4. Done: from here on a recovery finishes the commit instead of undoing it.
+    step();
+    if (!writeJournal(m_install, journal + "done\n")) return undo();
+    for (const Staged& s : m_staged)
+        m_committed.append(s.target);
+    m_staged.clear();
+    step();
+    RecoverInstall(m_install);
+    return true;
+}
+
+TRecovery RecoverInstall(const QString& installFolder)
+{
+    const QString path = QDir(installFolder).filePath(QLatin1String(JournalName));
+    ::unlink(encoded(path + QStringLiteral(".new")).constData());
+    const int fd = ::open(encoded(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        // No commit had begun: only files staged by a run that was cut off can be left.
+        QDirIterator it(installFolder, {QStringLiteral(".*.renovo-new")}, QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString staged = it.next();
+            if (!it.fileInfo().isSymLink()) ::unlink(encoded(staged).constData());
+        }
+        return TRecovery::Nothing;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return TRecovery::Failed;
+    }
+    const QList<QByteArray> lines = file.read(16 * 1024 * 1024).split('\n');
+    file.close();
+    if (lines.isEmpty() || lines[0] != JournalHeader) return TRecovery::Failed;
+    const bool done = lines.contains("done");
+    bool ok = true;
+    QStringList touched;
+    const QDir base(installFolder);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray& line = lines[i];
+        if (line.size() < 3 || line[1] != ' ') continue;
+        const QString rel = SafeRelativePath(QString::fromUtf8(line.mid(2)));
+        if (rel.isEmpty() || rel.endsWith(QLatin1Char('/')) || !NoLinksBelow(installFolder, rel)) {
             ok = false;
-            left.push_back(s);
+            continue;
+        }
+        touched.append(rel);
+        const QString target = base.filePath(rel);
+        const QByteArray t = encoded(target);
+        const QByteArray staged = encoded(sideName(target, ".renovo-new"));
+        const QByteArray old = encoded(sideName(target, ".renovo-old"));
+        const char kind = line[0];
+        if (done) {
+            ::unlink(old.constData());
+            ::unlink(staged.constData());
+        } else if (kind == Replaced || kind == Deleted) {
+            // The old file back (for a replaced file that was not yet renamed over, both names are
+            // one file and the rename changes nothing; the second name goes then).
+            if (exists(sideName(target, ".renovo-old"))) {
+                if (::rename(old.constData(), t.constData()) != 0) {
+                    ok = false;
+                    continue;
+                }
+                ::unlink(old.constData());
+            }
+            ::unlink(staged.constData());
+        } else if (kind == NewFile) {
+            ::unlink(t.constData());
+            ::unlink(staged.constData());
         }
     }
-    m_staged = std::move(left);
-    Rollback();
-    return ok;
+    syncFolders(installFolder, touched);
+    if (!ok) return TRecovery::Failed;
+    if (::unlink(encoded(path).constData()) != 0) return TRecovery::Failed;
+    syncFolder(installFolder);
+    return done ? TRecovery::Finished : TRecovery::RolledBack;
 }
 
 void TStagedCopy::Rollback()

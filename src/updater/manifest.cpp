@@ -75,6 +75,23 @@ std::optional<TManifest> TManifest::Parse(const QByteArray& bytes)
         QByteArray line = lines[i];
         if (line.endsWith('\r')) line.chop(1);
         if (line.isEmpty()) continue;
+        const qsizetype colon = line.indexOf(": ");
+        if (colon > 0 && colon < line.indexOf(' ')) {
+            const QByteArray key = line.left(colon);
+            const QString value = QString::fromUtf8(line.mid(colon + 2)).trimmed();
+            if (key == "Product") {
+                manifest.Product = value;
+            } else if (key == "Version") {
+                manifest.Version = value;
+            } else if (key == "Expires") {
+                manifest.Expires = QDateTime::fromString(value, Qt::ISODate);
+                if (!manifest.Expires.isValid()) return std::nullopt;
+                manifest.Expires = manifest.Expires.toUTC();
+            } else {
+                return std::nullopt;
+            }
+            continue;
+        }
         const qsizetype first = line.indexOf(' ');
         const qsizetype second = first < 0 ? -1 : line.indexOf(' ', first + 1);
         if (second < 0) return std::nullopt;
@@ -105,9 +122,24 @@ void TManifest::Add(const QString& relativePath, const TManifestEntry& entry)
 QByteArray TManifest::Serialize() const
 {
     QByteArray text = QByteArray(ManifestHeader) + '\n';
+    if (!Product.isEmpty()) text += "Product: " + Product.toUtf8() + '\n';
+    if (!Version.isEmpty()) text += "Version: " + Version.toUtf8() + '\n';
+    if (Expires.isValid()) text += "Expires: " + Expires.toUTC().toString(Qt::ISODate).toUtf8() + '\n';
     for (const auto& [path, entry] : m_entries)
         text += entry.sha256.toHex() + ' ' + QByteArray::number(entry.size) + ' ' + path.toUtf8() + '\n';
     return text;
+}
+
+int CompareVersions(const QString& a, const QString& b)
+{
+    const QStringList pa = a.trimmed().split(QLatin1Char('.'));
+    const QStringList pb = b.trimmed().split(QLatin1Char('.'));
+    for (qsizetype i = 0; i < std::max(pa.size(), pb.size()); ++i) {
+        const qlonglong x = pa.value(i).toLongLong();
+        const qlonglong y = pb.value(i).toLongLong();
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
 }
 
 std::optional<QByteArray> Sha256OfFile(const QString& path)

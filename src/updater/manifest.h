@@ -1,20 +1,26 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <map>
 #include <optional>
 
 // The signed list of an update's files. Text, UTF-8, lines ended by LF:
-//   Sonavo-Update-Manifest 1
+//   Sonavo-Update-Manifest 2
+//   Product: <the program folder's name, "Sonavo">
+//   Version: <the release, "1.0.2.0">
+//   Expires: <UTC time, "2027-03-01T00:00:00Z">
 //   <SHA-256 as 64 hex digits> <size in bytes> <path relative to the installation, '/' separated>
+// Product, version and expiry bind the list to one program and release and to a time, so that a
+// server cannot bring back an older release or keep a machine on one for ever.
 // The signature is the Ed25519 signature of exactly these bytes, stored base64-encoded in a second
 // file; the public key (PEM) ships with the installation.
 namespace sonavo::updater {
 
 constexpr qint64 MaxManifestSize = 8 * 1024 * 1024;
-inline constexpr char ManifestHeader[] = "Sonavo-Update-Manifest 1";
+inline constexpr char ManifestHeader[] = "Sonavo-Update-Manifest 2";
 
 struct TManifestEntry
 {
@@ -47,9 +53,16 @@ public:
     // The manifest text, as Parse reads it.
     QByteArray Serialize() const;
 
+    QString Product;
+    QString Version;
+    QDateTime Expires; // UTC; invalid when the list names none
+
 private:
     std::map<QString, TManifestEntry> m_entries;
 };
+
+// Compares release versions ("1.0.10.0" > "1.0.9.0"), missing parts count as 0; -1, 0 or 1.
+int CompareVersions(const QString& a, const QString& b);
 
 // SHA-256 of a whole file, nothing when it cannot be read.
 std::optional<QByteArray> Sha256OfFile(const QString& path);

@@ -61,11 +61,22 @@ size_t toMemory(char* data, size_t size, size_t count, void* userdata)
     return n;
 }
 
+struct FileTarget
+{
+    QFile* file;
+    qint64 max;
+    bool tooLarge = false;
+};
+
 size_t toFile(char* data, size_t size, size_t count, void* userdata)
 {
-    auto* file = static_cast<QFile*>(userdata);
+    auto* target = static_cast<FileTarget*>(userdata);
     const size_t n = size * count;
-    return file->write(data, qint64(n)) == qint64(n) ? n : 0;
+    if (target->file->size() + qint64(n) > target->max) {
+        target->tooLarge = true;
+        return 0;
+    }
+    return target->file->write(data, qint64(n)) == qint64(n) ? n : 0;
 }
 
 int progress(void* userdata, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
@@ -104,6 +115,8 @@ void TUpdateClient::applyCommon(CURL* curl, bool http)
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 5000L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 5L);
+    if (!m_deadline.isForever())
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, m_deadline.remainingTime())));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!m_settings.caFile.isEmpty())
@@ -201,7 +214,7 @@ bool TUpdateClient::List(const QString& folder, std::vector<TFtpEntry>* entries)
     return true;
 }
 
-bool TUpdateClient::downloadOnce(const QByteArray& url, const QString& temp)
+bool TUpdateClient::downloadOnce(const QByteArray& url, const QString& temp, qint64 maxSize)
 {
     const int fd = ::open(QFile::encodeName(temp).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) return false;
@@ -213,29 +226,46 @@ bool TUpdateClient::downloadOnce(const QByteArray& url, const QString& temp)
     CURL* curl = curl_easy_init();
     if (!curl) return false;
     applyCommon(curl, true);
+    FileTarget target{&file, maxSize};
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, toFile);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &file);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxSize));
     const CURLcode rc = curl_easy_perform(curl);
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     curl_easy_cleanup(curl);
     if (rc == CURLE_ABORTED_BY_CALLBACK) m_cancelled = true;
+    if (rc == CURLE_OPERATION_TIMEDOUT && m_deadline.hasExpired()) m_error = Error::TimedOut;
+    if (target.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) m_error = Error::TooLarge;
     if (rc != CURLE_OK) return false;
+    // Not followed, and never saved as the file.
+    if (code >= 300 && code < 400) {
+        m_error = Error::Redirect;
+        return false;
+    }
     return file.flush() && ::fsync(file.handle()) == 0;
 }
 
-bool TUpdateClient::Download(const QString& base, const QString& path, const QString& target, int attempts)
+bool TUpdateClient::Download(const QString& base, const QString& path, const QString& target, qint64 maxSize,
+                             int attempts)
 {
     const QByteArray url = base.toUtf8() + EncodePath(path);
     const QFileInfo info(target);
     const QString temp =
         info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part");
+    m_error = Error::None;
     for (int attempt = 0; attempt < attempts && !m_cancelled; ++attempt) {
         if (attempt > 0) QThread::msleep(25);
         QFile::remove(temp);
-        if (downloadOnce(url, temp)) {
+        m_error = Error::None;
+        if (downloadOnce(url, temp, maxSize)) {
             if (::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0)
                 return true;
         }
+        if (m_error == Error::None) m_error = Error::Failed;
+        // Asking again gives the same answer.
+        if (m_error != Error::Failed) break;
         if (m_pump && m_pump()) m_cancelled = true;
     }
     QFile::remove(temp);
@@ -254,9 +284,13 @@ bool TUpdateClient::Fetch(const QString& base, const QString& path, QByteArray* 
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, toMemory);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &target);
     const CURLcode rc = curl_easy_perform(curl);
+    long code = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     curl_easy_cleanup(curl);
     if (rc == CURLE_ABORTED_BY_CALLBACK) m_cancelled = true;
-    return rc == CURLE_OK;
+    m_error = rc == CURLE_OK ? Error::None : Error::Failed;
+    if (rc == CURLE_OK && code >= 300 && code < 400) m_error = Error::Redirect;
+    return m_error == Error::None;
 }
 
 } // namespace sonavo::updater

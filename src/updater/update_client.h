@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QString>
 
 #include <functional>
@@ -40,10 +41,23 @@ public:
     bool List(const QString& folder, std::vector<TFtpEntry>* entries);
     void Disconnect();
 
-    // GET base + path into `target`, up to `attempts` tries 25 ms apart. The body goes to a hidden
-    // temporary file beside the target and is renamed into place only when complete, so a failed
-    // download leaves no partial file.
-    bool Download(const QString& base, const QString& path, const QString& target, int attempts = 50);
+    // GET base + path into `target`, at most `maxSize` bytes, up to `attempts` tries 25 ms apart. The
+    // body goes to a hidden temporary file beside the target and is renamed into place only when
+    // complete, so a failed download leaves no partial file. A redirect is not followed: it fails.
+    bool Download(const QString& base, const QString& path, const QString& target, qint64 maxSize,
+                  int attempts = 3);
+
+    enum class Error
+    {
+        None,
+        Redirect, // the server answered with another address
+        TooLarge, // more than the listed size
+        TimedOut, // the run's deadline passed
+        Failed
+    };
+    Error LastError() const { return m_error; }
+    // Every transfer after this ends by `deadline` (a trickling server cannot hold the run for ever).
+    void SetDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
     // GET into memory, at most `maxSize` bytes.
     bool Fetch(const QString& base, const QString& path, QByteArray* out, qint64 maxSize);
 
@@ -55,7 +69,9 @@ public:
 private:
     bool ftpRequest(const QString& path, bool noBody);
     void applyCommon(CURL* curl, bool http);
-    bool downloadOnce(const QByteArray& url, const QString& temp);
+    bool downloadOnce(const QByteArray& url, const QString& temp, qint64 maxSize);
+    Error m_error = Error::None;
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
 
     TUpdateSettings m_settings;
     std::function<bool()> m_pump;

@@ -10,6 +10,7 @@
 #include "updater/safe_path.h"
 #include "updater/text_lines.h"
 #include "updater/update_client.h"
+#include "updater/work_folder.h"
 #include "updater/zip_extract.h"
 
 #include <QCoreApplication>
@@ -23,6 +24,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <map>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -69,12 +71,14 @@ TUpdateRun::TUpdateRun(TRunEnvironment env, TUpdaterUi ui, QObject* parent)
     connect(&m_timer1, &QTimer::timeout, this, &TUpdateRun::Timer1Timer);
     connect(&m_timer2, &QTimer::timeout, this, &TUpdateRun::Timer2Timer);
     connect(&m_timer3, &QTimer::timeout, this, &TUpdateRun::Timer3Timer);
-    if (m_env.tempFolder.isEmpty()) m_env.tempFolder = platform::tempFolder();
-    m_env.tempFolder = platform::withTrailingSlash(m_env.tempFolder);
-    if (m_env.privateFolder.isEmpty()) m_env.privateFolder = platform::runtimeFolder();
+    // No usable folder leaves it empty: the run then stops before any file is touched, rather than
+    // working in the current folder.
+    if (m_env.workFolder.isEmpty()) m_env.workFolder = UpdaterWorkFolder();
+    m_env.workFolder = platform::withTrailingSlash(m_env.workFolder);
     const QFileInfo exe(m_env.updaterExecutable);
     UninstFilename = exe.absolutePath() + QLatin1Char('/') + exe.completeBaseName() + QStringLiteral(".dat");
-    VergleichFilename = m_env.tempFolder + exe.completeBaseName() + QStringLiteral(".fn");
+    if (!m_env.workFolder.isEmpty())
+        VergleichFilename = m_env.workFolder + exe.completeBaseName() + QStringLiteral(".fn");
 }
 
 TUpdateRun::~TUpdateRun() = default;
@@ -107,14 +111,12 @@ QString TUpdateRun::UpdaterFolder() const
 
 QString TUpdateRun::ManifestFile() const
 {
-    return m_env.privateFolder + ProgramName.section(QLatin1Char('\\'), -1) +
-           QStringLiteral("-update.manifest");
+    return m_env.workFolder + ProgramName.section(QLatin1Char('\\'), -1) + QStringLiteral("-update.manifest");
 }
 
 QString TUpdateRun::UnpackedFile() const
 {
-    return m_env.privateFolder + ProgramName.section(QLatin1Char('\\'), -1) +
-           QStringLiteral("-update.checked");
+    return m_env.workFolder + ProgramName.section(QLatin1Char('\\'), -1) + QStringLiteral("-update.checked");
 }
 
 void TUpdateRun::Start()
@@ -168,14 +170,21 @@ bool TUpdateRun::LoadHandOver()
         return false;
     }
     const QString name = m_env.arguments[0];
-    CfgFilename = m_env.tempFolder + name;
     std::optional<QStringList> lines;
-    if (!name.isEmpty() && !SafeRelativePath(name).isEmpty() && !name.contains(QLatin1Char('/')))
-        lines = readLineFile(CfgFilename);
+    // The hand-over file lies in our own folder and must be ours; a name never leads elsewhere.
+    if (!m_env.workFolder.isEmpty() && platform::ensurePrivateFolder(m_env.workFolder)) {
+        CfgFilename = m_env.workFolder + name;
+        if (!name.isEmpty() && !SafeRelativePath(name).isEmpty() && !name.contains(QLatin1Char('/')) &&
+            !name.contains(QLatin1Char('\\')))
+            lines = ReadOwnLineFile(CfgFilename);
+    }
     THandOver h;
-    if (lines) h = ParseHandOver(*lines, m_env.tempFolder);
+    if (lines) h = ParseHandOver(*lines, m_env.workFolder);
     // The program folder names the download and server folders: it must stay a plain relative name.
-    if (!lines || h.InstallOrdner.isEmpty() || SafeRelativePath(h.ProgramName).isEmpty()) {
+    // The program it names is started at the end: it must be the one installed beside this updater.
+    if (!lines || h.InstallOrdner.isEmpty() || SafeRelativePath(h.ProgramName).isEmpty() ||
+        !IsInstalledProgram(h.lines.value(2))) {
+        CfgFilename.clear();
         Status = TRunStatus::Error;
         if (m_ui.showFromTray) m_ui.showFromTray();
         if (m_ui.showInfo)
@@ -203,6 +212,28 @@ bool TUpdateRun::LoadHandOver()
     return true;
 }
 
+bool TUpdateRun::IsInstalledProgram(const QString& program) const
+{
+    const QFileInfo info(program.trimmed());
+    if (!info.isAbsolute() || info.isSymLink() || !info.isFile() || !info.isExecutable()) return false;
+    const QString folder = info.canonicalPath();
+    return !folder.isEmpty() &&
+           folder == QFileInfo(QFileInfo(m_env.updaterExecutable).absolutePath()).canonicalFilePath();
+}
+
+bool TUpdateRun::MakeDownloadFolder()
+{
+    // Every folder on the way down from the work folder is made and checked on its own.
+    QString folder = m_env.workFolder;
+    if (folder.isEmpty() || !platform::ensurePrivateFolder(folder)) return false;
+    const QString rel = DownloadOrdner.mid(folder.size());
+    for (const QString& part : rel.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        folder += part + QLatin1Char('/');
+        if (!platform::ensurePrivateFolder(folder)) return false;
+    }
+    return true;
+}
+
 bool TUpdateRun::SaveHandOver()
 {
     return writeLineFile(CfgFilename, CfgSl);
@@ -221,13 +252,27 @@ void TUpdateRun::Timer1Timer()
         CancelS = true;
         return finish();
     }
-    if (InstallOnly() && QFileInfo::exists(VergleichFilename)) {
+    // An install that was cut off (kill, power loss) is undone or finished before anything else.
+    if (RecoverInstall(InstallOrdner) == TRecovery::Failed) {
+        Fail(QStringLiteral("Beim Kopieren der Daten ist ein Fehler aufgetreten!\nBitte stellen Sie sicher, "
+                            "dass Sie Administratorrechte besitzen."));
+        return finish();
+    }
+    // The download folder must be ours and closed to others, also when only installing.
+    if (!MakeDownloadFolder()) {
+        Fail(QStringLiteral("Der Download-Ordner konnte nicht angelegt werden!"));
+        return finish();
+    }
+    if (InstallOnly() && QFileInfo(VergleichFilename).isFile() && !QFileInfo(VergleichFilename).isSymLink()) {
         m_timer3.start();
         return;
     }
-    // The download folder lies in the shared temporary folder: it must be ours and closed to others.
-    QDir().mkpath(DownloadOrdner);
-    if (!platform::ensurePrivateFolder(DownloadOrdner)) {
+    // The folder is ours alone: what an earlier run left (a refused or half unpacked archive, the
+    // lists of its files) never counts for this one.
+    QDir(DownloadOrdner).removeRecursively();
+    for (const QString& f : {ManifestFile(), ManifestFile() + QStringLiteral(".sig"), UnpackedFile()})
+        QFile::remove(f);
+    if (!MakeDownloadFolder()) {
         Fail(QStringLiteral("Der Download-Ordner konnte nicht angelegt werden!"));
         return finish();
     }
@@ -302,29 +347,58 @@ bool TUpdateRun::ConnectAndList()
     AktSize = 0;
     const QString updater = UpdaterOrdner(ConnectNr);
     const QString program = ServerOrdner(ProgramName, ConnectNr);
-    return FolderWalk(updater, updater) && FolderWalk(program, program);
+    m_listed.clear();
+    m_listedEntries = 0;
+    return FolderWalk(updater, updater, 0) && FolderWalk(program, program, 0);
 }
 
-bool TUpdateRun::FolderWalk(const QString& folder, const QString& base)
+bool TUpdateRun::FolderWalk(const QString& folder, const QString& base, int depth)
 {
     if (CancelS) return true;
+    // A server cannot keep the run walking for ever.
+    if (depth > MaxListingDepth) return false;
     std::vector<TFtpEntry> entries;
     if (!m_client->List(folder, &entries)) return false;
+    m_listedEntries += qint64(entries.size());
+    if (m_listedEntries > MaxListingEntries) return false;
     QString relative = folder.mid(base.size());
     for (const TFtpEntry& e : entries) {
         if (Pump()) return true;
         // A name from the server must not lead out of the folders it is written to.
         if (SafeRelativePath(e.name).isEmpty() || e.name.contains(QLatin1Char('/'))) return false;
         if (e.folder) {
-            if (!FolderWalk(folder + e.name + QLatin1Char('/'), base)) return false;
+            if (!FolderWalk(folder + e.name + QLatin1Char('/'), base, depth + 1)) return false;
             continue;
         }
-        const QString down = DownloadOrdner + relative + e.name;
-        const QString inst = InstallOrdner + relative + e.name;
-        if (CompareServerFile(e.time, e.size, down, inst) != TCompareResult::Download) continue;
-        DownloadFiles.push_back(
+        // The listing only says where a file lies; the signed list decides what is fetched.
+        m_listed.push_back(
             {e.time, e.size, e.name, folder, InstallOrdner + relative, DownloadOrdner + relative});
-        MaxSize += e.size;
+    }
+    return true;
+}
+
+bool TUpdateRun::PlanDownloads(const TManifest& manifest)
+{
+    DownloadFiles.clear();
+    MaxSize = 0;
+    std::map<QString, const TDownloadFile*> where;
+    for (const TDownloadFile& f : m_listed) {
+        const QString rel = f.DownOrdner.mid(DownloadOrdner.size()) + f.Name;
+        // A file on the server that the signed list does not name is no part of this update.
+        if (!manifest.Find(rel)) return false;
+        where[rel] = &f;
+    }
+    for (const auto& [path, entry] : manifest.Entries()) {
+        const auto it = where.find(path);
+        if (it == where.end()) {
+            m_manifestProblem = QStringLiteral("Die Aktualisierung auf dem Server ist unvollständig!");
+            return false;
+        }
+        if (CheckFile(manifest, path, InstallOrdner + path) == TFileCheck::Ok) continue;
+        TDownloadFile f = *it->second;
+        f.Size = entry.size;
+        DownloadFiles.push_back(f);
+        MaxSize += f.Size;
     }
     return true;
 }
@@ -344,7 +418,8 @@ bool TUpdateRun::SelfDownload()
                          4096))
         return false;
     TManifest manifest;
-    if (TManifest::Load(manifestBytes, signature, keyFile.readAll(), &manifest) != TManifestResult::Ok)
+    if (TManifest::Load(manifestBytes, signature, keyFile.readAll(), &manifest) != TManifestResult::Ok ||
+        !ManifestAcceptable(manifest, QStringLiteral("Renovo")))
         return false;
 
     QDir().mkpath(DownloadOrdner);
@@ -352,9 +427,14 @@ bool TUpdateRun::SelfDownload()
     const QString secondTemp = DownloadOrdner + QStringLiteral(".Renovo2.checking");
     const QString first = DownloadOrdner + QStringLiteral("Renovo");
     const QString firstTemp = DownloadOrdner + QStringLiteral(".Renovo.checking");
-    bool ok = m_client->Download(Settings.fallbackUrl, folder + Renovo2, secondTemp) &&
+    const TManifestEntry* secondEntry = manifest.Find(Renovo2);
+    const TManifestEntry* firstEntry = manifest.Find(QStringLiteral("Renovo"));
+    if (!secondEntry || !firstEntry) return false;
+    m_client->SetDeadline(QDeadlineTimer(m_env.downloadDeadlineMs));
+    bool ok = m_client->Download(Settings.fallbackUrl, folder + Renovo2, secondTemp, secondEntry->size) &&
               CheckFile(manifest, Renovo2, secondTemp) == TFileCheck::Ok &&
-              m_client->Download(Settings.fallbackUrl, folder + QStringLiteral("Renovo"), firstTemp) &&
+              m_client->Download(Settings.fallbackUrl, folder + QStringLiteral("Renovo"), firstTemp,
+                                 firstEntry->size) &&
               CheckFile(manifest, QStringLiteral("Renovo"), firstTemp) == TFileCheck::Ok;
     if (ok) {
         TStagedCopy copy(InstallOrdner);
@@ -373,6 +453,59 @@ bool TUpdateRun::SelfDownload()
     }
     if (QFileInfo::exists(second) && !UninstSl.contains(second, Qt::CaseInsensitive)) UninstSl.append(second);
     return ok;
+}
+
+QString TUpdateRun::InstalledRecord(const QString& key) const
+{
+    // The version record lies beside the main program: "<program>.version" with key=value lines.
+    const QString prefix = key + QLatin1Char('=');
+    if (const auto lines = readLineFile(CfgSl.value(2).trimmed() + QStringLiteral(".version"))) {
+        for (const QString& line : *lines) {
+            if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed();
+        }
+    }
+    return {};
+}
+
+bool TUpdateRun::ManifestAcceptable(const TManifest& manifest, const QString& product)
+{
+    m_manifestProblem.clear();
+    if (manifest.Product != product || manifest.Version.isEmpty() || !manifest.Expires.isValid())
+        return false;
+    if (manifest.Expires <= QDateTime::currentDateTimeUtc()) {
+        m_manifestProblem = QStringLiteral("Die Aktualisierung auf dem Server ist abgelaufen!");
+        return false;
+    }
+    const QString installed = InstalledRecord(QStringLiteral("FileVersion"));
+    if (!installed.isEmpty() && CompareVersions(manifest.Version, installed) < 0) {
+        m_manifestProblem = QStringLiteral("Die Aktualisierung auf dem Server ist älter als die installierte "
+                                           "Version!");
+        return false;
+    }
+    return true;
+}
+
+QString TUpdateRun::DownloadErrorText() const
+{
+    switch (m_client->LastError()) {
+    case TUpdateClient::Error::Redirect:
+        return QStringLiteral(
+            "Der Server hat den Download auf eine andere Adresse umgeleitet! Umleitungen werden "
+            "nicht befolgt.");
+    case TUpdateClient::Error::TooLarge:
+        return QStringLiteral("Eine Datei der Aktualisierung ist größer als angegeben!");
+    case TUpdateClient::Error::TimedOut:
+        return QStringLiteral("Der Download der Aktualisierung hat zu lange gedauert!");
+    default:
+        return QStringLiteral("Es ist ein Fehler beim Herunterladen der Aktualisierung aufgetreten!");
+    }
+}
+
+QString TUpdateRun::ManifestProblem() const
+{
+    return m_manifestProblem.isEmpty()
+               ? QStringLiteral("Die Aktualisierung auf dem Server ist nicht gültig signiert!")
+               : m_manifestProblem;
 }
 
 TManifest TUpdateRun::LoadCheckedList() const
@@ -398,6 +531,7 @@ bool TUpdateRun::FetchManifest()
 
 bool TUpdateRun::LoadStoredManifest(TManifest* out)
 {
+    m_manifestProblem.clear();
     QFile keyFile(m_env.publicKeyFile.isEmpty() ? UpdaterFolder() + QStringLiteral("update-key.pub")
                                                 : m_env.publicKeyFile);
     QFile bytes(ManifestFile());
@@ -408,10 +542,13 @@ bool TUpdateRun::LoadStoredManifest(TManifest* out)
     if (TManifest::Load(bytes.read(MaxManifestSize + 1), sig.read(4096), keyFile.readAll(), out) !=
         TManifestResult::Ok)
         return false;
-    // Files unpacked from checked archives (and a checked fallback download) count as listed.
+    if (!ManifestAcceptable(*out, ProgramName.section(QLatin1Char('\\'), -1))) return false;
+    // Files unpacked from checked archives (and a checked fallback download) count as listed; a path
+    // the signed list names keeps its signed entry.
     const TManifest checked = LoadCheckedList();
-    for (const auto& [path, entry] : checked.Entries())
-        out->Add(path, entry);
+    for (const auto& [path, entry] : checked.Entries()) {
+        if (!out->Find(path)) out->Add(path, entry);
+    }
     return true;
 }
 
@@ -424,8 +561,9 @@ void TUpdateRun::Timer2Timer()
     if (m_ui.setStatusText) m_ui.setStatusText(QStringLiteral("Aktualisierung wird heruntergeladen..."));
     // A manifest that fails its signature stops the run before anything is fetched.
     TManifest manifest;
-    if (!FetchManifest() || !LoadStoredManifest(&manifest))
-        Fail(QStringLiteral("Die Aktualisierung auf dem Server ist nicht gültig signiert!"));
+    if (!FetchManifest() || !LoadStoredManifest(&manifest) || !PlanDownloads(manifest))
+        Fail(ManifestProblem());
+    m_client->SetDeadline(QDeadlineTimer(m_env.downloadDeadlineMs));
     for (const TDownloadFile& f : DownloadFiles) {
         if (CancelS) break;
         Pump();
@@ -435,9 +573,9 @@ void TUpdateRun::Timer2Timer()
         }
         const QString target = f.DownOrdner + f.Name;
         if (!m_client->Download(Settings.httpUrl + QStringLiteral("/updates/"), f.ServOrdner.mid(1) + f.Name,
-                                target)) {
+                                target, f.Size)) {
             if (m_client->Cancelled()) break;
-            Fail(QStringLiteral("Es ist ein Fehler beim Herunterladen der Aktualisierung aufgetreten!"));
+            Fail(DownloadErrorText());
             break;
         }
         AktSize += f.Size;
@@ -552,6 +690,18 @@ bool TUpdateRun::CopyFiles()
         staged.append(entry);
     }
     if (CancelS) return false;
+    for (const QString& rel : m_removals)
+        copy.Remove(rel);
+    // What is installed is checked, not what was downloaded: every staged file against the signed list.
+    TManifest manifest;
+    const bool listed = LoadStoredManifest(&manifest);
+    if (!listed || copy.Verify([&manifest](const QString& relative, const QString& file) {
+            return CheckFile(manifest, relative, file) == TFileCheck::Ok;
+        })) {
+        copy.Rollback();
+        Fail(ManifestProblem());
+        return false;
+    }
     // From here on the new files go into place together.
     if (!copy.Commit()) {
         Fail(QStringLiteral("Beim Kopieren der Daten ist ein Fehler aufgetreten!\nBitte stellen Sie sicher, "
@@ -635,7 +785,7 @@ void TUpdateRun::Timer3Timer()
     if (!QDir(DownloadOrdner).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
         TManifest manifest;
         if (!LoadStoredManifest(&manifest) || FirstFileNotInManifest(manifest, DownloadOrdner)) {
-            Fail(QStringLiteral("Die Aktualisierung auf dem Server ist nicht gültig signiert!"));
+            Fail(ManifestProblem());
             return end();
         }
     }
@@ -644,7 +794,10 @@ void TUpdateRun::Timer3Timer()
     if (CancelS) return end();
 
     BuildOrdnerFiles();
-    if (!jobs.isEmpty() && !OrdnerFiles.isEmpty()) CarryOutJobs(ParseJobs(jobs), InstallOrdner, OrdnerFiles);
+    // The jobs' deletions are planned here and carried out with the copy, once the user agreed.
+    m_removals.clear();
+    if (!jobs.isEmpty() && !OrdnerFiles.isEmpty())
+        m_removals = PlanJobs(ParseJobs(jobs), InstallOrdner, OrdnerFiles);
     RepairShortcuts();
     KopiereS = true;
     BuildOrdnerFiles();
@@ -666,7 +819,7 @@ void TUpdateRun::Timer3Timer()
         return end();
     }
     BuildOrdnerFiles();
-    if (!OrdnerFiles.isEmpty()) {
+    if (!OrdnerFiles.isEmpty() || !m_removals.isEmpty()) {
         if (m_ui.setProgress) m_ui.setProgress(0, QStringLiteral("%1 (Kopiere: 0 %)").arg(RunTitle()));
         if (m_ui.setStatusText) m_ui.setStatusText(QStringLiteral("Neue Daten werden kopiert..."));
         if (CopyFiles()) {
@@ -697,15 +850,8 @@ void TUpdateRun::UpdateUninstallEntry()
     const auto location = store.readString(key, QStringLiteral("InstallLocation"));
     if (!location || platform::withTrailingSlash(*location) != InstallOrdner) return;
 
-    // The version record lies beside the main program: "<program>.version" with key=value lines.
-    QString fileVersion;
-    QString copyright;
-    if (const auto lines = readLineFile(CfgSl.value(2) + QStringLiteral(".version"))) {
-        for (const QString& line : *lines) {
-            if (line.startsWith(QLatin1String("FileVersion="))) fileVersion = line.mid(12).trimmed();
-            if (line.startsWith(QLatin1String("LegalCopyright="))) copyright = line.mid(15).trimmed();
-        }
-    }
+    const QString fileVersion = InstalledRecord(QStringLiteral("FileVersion"));
+    const QString copyright = InstalledRecord(QStringLiteral("LegalCopyright"));
     const QString version = ShortVersion(fileVersion);
     store.update([&](platform::RegistryData& d) {
         bool changed = false;
@@ -746,6 +892,13 @@ void TUpdateRun::UpdateUninstallEntry()
     });
 }
 
+int TUpdateRun::ExitCode() const
+{
+    if (Status == TRunStatus::Completed) return 0;
+    if (Status == TRunStatus::UpToDate) return 2;
+    return 1;
+}
+
 QString TUpdateRun::ClosingMessage(TRunStatus status) const
 {
     switch (status) {
@@ -782,7 +935,9 @@ void TUpdateRun::Close(bool trayVisible)
     if (!StartUpdater2S || CancelS) {
         if (m_ui.showFromTray) m_ui.showFromTray();
         const QString message = ClosingMessage(Status);
-        if (platform::FindProgramWindow(FensterTitel)) {
+        if (m_env.unattended) {
+            if (m_ui.showInfo) m_ui.showInfo(message);
+        } else if (platform::FindProgramWindow(FensterTitel)) {
             if (m_ui.showInfo) m_ui.showInfo(message);
         } else if (m_ui.askYesNo && m_ui.askYesNo(message + QStringLiteral("\n") +
                                                   QStringLiteral("Soll das Programm gestartet werden?"))) {
@@ -794,6 +949,7 @@ void TUpdateRun::Close(bool trayVisible)
         return;
     }
     QStringList args{m_env.arguments.value(0)};
+    if (m_env.unattended) args.prepend(QStringLiteral("--unattended"));
     if (trayVisible) args.append(QStringLiteral("/M"));
     if (m_ui.startProgram) m_ui.startProgram(InstallOrdner + Renovo2, args);
 }

@@ -20,6 +20,10 @@ namespace sonavo::updater {
 class TUpdateClient;
 class TManifest;
 
+// Limits of the server's listing.
+constexpr int MaxListingDepth = 16;
+constexpr qint64 MaxListingEntries = 20000;
+
 // One file to fetch.
 struct TDownloadFile
 {
@@ -57,13 +61,16 @@ struct TRunEnvironment
 {
     QStringList arguments;          // without the program name
     QString updaterExecutable;      // the running updater, full path
-    QString tempFolder;             // the user's temporary folder
-    QString privateFolder;          // a folder only the user can reach (checked lists of unpacked files)
+    QString workFolder;             // only this user's: hand-over file, downloads, lists; empty: the usual
     QString settingsFile;           // empty: updater folder + "Renovo.conf"
     QString publicKeyFile;          // empty: updater folder + "update-key.pub"
     QString shortcutFolder;         // desktop entries to repair; empty: none
     std::function<bool()> isOnline; // empty: online
     int pauseMs = 750;              // the pauses around closing the main program
+    qint64 downloadDeadlineMs = 30 * 60 * 1000; // all downloads of a run together
+    // No window and no question: the main program is closed, the outcome is reported through
+    // showInfo, nothing is started afterwards (a restart hands over to the second executable).
+    bool unattended = false;
 };
 
 class TUpdateRun : public QObject
@@ -111,6 +118,9 @@ public:
     QStringList OrdnerFiles;
     TUpdateSettings Settings;
 
+    // The exit code of an unattended run: 0 updated, 2 already current, 1 failed or not completed.
+    int ExitCode() const;
+
     // The closing message of a status for the program `name`.
     QString ClosingMessage(TRunStatus status) const;
 
@@ -124,12 +134,20 @@ private:
 
     bool LoadHandOver();
     bool SaveHandOver();
+    bool IsInstalledProgram(const QString& program) const;
+    bool MakeDownloadFolder();
     bool ConnectAndList();
-    bool FolderWalk(const QString& folder, const QString& base);
+    bool FolderWalk(const QString& folder, const QString& base, int depth);
+    bool PlanDownloads(const TManifest& manifest);
+    QString DownloadErrorText() const;
     bool SelfDownload();
     bool FetchManifest();
     bool LoadStoredManifest(TManifest* out);
     TManifest LoadCheckedList() const;
+    // Product, version and expiry of a verified manifest; ManifestProblem() then says what is wrong.
+    bool ManifestAcceptable(const TManifest& manifest, const QString& product);
+    QString ManifestProblem() const;
+    QString InstalledRecord(const QString& key) const; // a value of "<program>.version"
     bool UnpackArchives();
     bool CloseMainProgram();
     bool CheckFiles();
@@ -155,6 +173,10 @@ private:
     QTimer m_timer3;
     std::unique_ptr<TUpdateClient> m_client;
     bool m_cfgLoaded = false;
+    QString m_manifestProblem;
+    std::vector<TDownloadFile> m_listed; // every file of the server's listing
+    qint64 m_listedEntries = 0;
+    QStringList m_removals; // the jobs' deletions, relative to the installation
     QString m_statusText;
 };
 

@@ -18,11 +18,11 @@ bool UpdaterInstalled(const QString& programFolder)
 }
 
 TStartUpdaterResult StartUpdater(const SonavoCfgData& data, const QString& programFolder,
-                                 const QString& tempFolder, QString* cfgPath)
+                                 const QString& workFolder, QString* cfgPath)
 {
     const QString name = QStringLiteral("Sonavo.cfg");
-    if (cfgPath) *cfgPath = QDir(tempFolder).filePath(name);
-    if (WriteSonavoCfg(data, tempFolder, name) != WriteCfgResult::Ok)
+    if (cfgPath) *cfgPath = workFolder.isEmpty() ? name : QDir(workFolder).filePath(name);
+    if (WriteSonavoCfg(data, workFolder, name) != WriteCfgResult::Ok)
         return TStartUpdaterResult::CfgNotWritten;
     return QProcess::startDetached(UpdaterExecutable(programFolder), {name})
                ? TStartUpdaterResult::Started

@@ -19,9 +19,10 @@ enum class TStartUpdaterResult
     StartFailed    // not reported to the user
 };
 
-// Writes "Sonavo.cfg" into the temporary folder and starts the updater with that bare file name.
+// Writes "Sonavo.cfg" into the updater's work folder (UpdaterWorkFolder()) and starts the updater
+// with that bare file name. An empty `workFolder` (none could be made) writes nothing.
 TStartUpdaterResult StartUpdater(const SonavoCfgData& data, const QString& programFolder,
-                                 const QString& tempFolder, QString* cfgPath = nullptr);
+                                 const QString& workFolder, QString* cfgPath = nullptr);
 
 // "Es ist ein Fehler beim Aktualisieren aufgetreten!\nDie Datei "<path>" konnte nicht gespeichert werden."
 QString CfgWriteErrorText(const QString& cfgPath);

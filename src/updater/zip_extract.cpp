@@ -60,8 +60,9 @@ TZipResult ExtractZip(const QString& archive, const QString& folder, TManifest* 
         if (zip_file_get_external_attributes(zip.get(), zip_uint64_t(i), 0, &opsys, &attributes) == 0 &&
             opsys == ZIP_OPSYS_UNIX) {
             const mode_t mode = mode_t(attributes >> 16);
-            if (S_ISLNK(mode) || (mode != 0 && !S_ISREG(mode) && !S_ISDIR(mode)))
-                return TZipResult::UnsafeEntry;
+            // Without a file type (Python's zipfile writes only the permissions) it is a plain file.
+            const mode_t type = mode & S_IFMT;
+            if (type != 0 && type != S_IFREG && type != S_IFDIR) return TZipResult::UnsafeEntry;
             executable = (mode & S_IXUSR) != 0;
         }
         const bool isFolder = path.endsWith(QLatin1Char('/'));

@@ -263,7 +263,7 @@ TEST(StagedCopy, NothingChangesUntilCommit)
     WriteFile(down.filePath(QStringLiteral("Sonavo")), "new");
     WriteFile(down.filePath(QStringLiteral("sub/x.txt")), "x");
     WriteFile(inst.filePath(QStringLiteral("Sonavo")), "old");
-    ::chmod(QFile::encodeName(down.filePath(QStringLiteral("Sonavo"))).constData(), 0755);
+    ::chmod(QFile::encodeName(inst.filePath(QStringLiteral("Sonavo"))).constData(), 0755);
     {
         TStagedCopy copy(inst.path());
         ASSERT_EQ(copy.Stage(down.filePath(QStringLiteral("Sonavo")), QStringLiteral("Sonavo")),

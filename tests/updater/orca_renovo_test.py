@@ -30,7 +30,12 @@ def main(renovo):
         shutil.copy(renovo, os.path.join(inst, "Renovo"))
         with open(os.path.join(inst, "Renovo.conf"), "w") as f:
             f.write("FtpUrl=ftp://127.0.0.1:1\nHttpUrl=https://127.0.0.1:1\n")
-        with open(os.path.join(temp, "Sonavo.cfg"), "wb") as f:
+        # The hand-over file lies in Renovo's own folder below the runtime folder, and names the
+        # program installed beside Renovo.
+        shutil.copy(renovo, os.path.join(inst, "Sonavo"))
+        handover = os.path.join(runtime, "Sonavo", "Renovo")
+        os.makedirs(handover, mode=0o700)
+        with open(os.path.join(handover, "Sonavo.cfg"), "wb") as f:
             f.write(b"Sonavo V1.02\r\nKeinName - Sonavo V1.02\r\n" + inst.encode() + b"/Sonavo\r\nSonavo\r\n12 DejaVu Sans\r\n")
         os.environ.update(TMPDIR=temp, XDG_RUNTIME_DIR=runtime)
         spoken = orca_spoken.Spoken()

@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,9 +72,10 @@ bool MakeZip(const QString& path, const std::vector<ZipEntry>& entries)
             zip_discard(zip);
             return false;
         }
-        const zip_uint32_t mode = e.symlink  ? (S_IFLNK | 0777)
-                                  : e.folder ? (S_IFDIR | 0755)
-                                             : (S_IFREG | (e.executable ? 0755 : 0644));
+        const zip_uint32_t mode = e.rawMode >= 0 ? zip_uint32_t(e.rawMode)
+                                  : e.symlink    ? (S_IFLNK | 0777)
+                                  : e.folder     ? (S_IFDIR | 0755)
+                                                 : (S_IFREG | (e.executable ? 0755 : 0644));
         zip_file_set_external_attributes(zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, mode << 16);
     }
     return zip_close(zip) == 0;
@@ -92,9 +94,14 @@ QByteArray ReadFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-QByteArray ManifestFor(const std::vector<std::pair<QString, QByteArray>>& files)
+QByteArray ManifestFor(const std::vector<std::pair<QString, QByteArray>>& files, const QByteArray& version,
+                       const QByteArray& expires)
 {
-    QByteArray text = "Sonavo-Update-Manifest 1\n";
+    QByteArray text =
+        "Sonavo-Update-Manifest 2\nProduct: Sonavo\nVersion: " + version + "\nExpires: " +
+        (expires.isEmpty() ? QDateTime::currentDateTimeUtc().addDays(30).toString(Qt::ISODate).toUtf8()
+                           : expires) +
+        '\n';
     for (const auto& [path, data] : files)
         text += QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex() + ' ' +
                 QByteArray::number(data.size()) + ' ' + path.toUtf8() + '\n';

@@ -107,22 +107,24 @@ public:
 
     void TearDown() override { StopServers(); }
 
-    void Sign(const QString& key = {})
+    void Sign(const QString& key = {}, const QStringList& options = {})
     {
-        ASSERT_TRUE(run({QStringLiteral(SONAVO_SOURCE_DIR "/scripts/sign-update"),
-                         key.isEmpty() ? root->filePath(QStringLiteral("key.pem")) : key,
-                         srv + QStringLiteral("Sonavo.manifest"), srv + QStringLiteral("Renovo"),
-                         srv + QStringLiteral("Sonavo")}));
+        ASSERT_TRUE(run(QStringList{QStringLiteral(SONAVO_SOURCE_DIR "/scripts/sign-update")} + options +
+                        QStringList{key.isEmpty() ? root->filePath(QStringLiteral("key.pem")) : key,
+                                    srv + QStringLiteral("Sonavo.manifest"), srv + QStringLiteral("Renovo"),
+                                    srv + QStringLiteral("Sonavo")}));
     }
 
-    void StartServers()
+    // Explicit FTPS and HTTPS, as installations use them; `plain`: an FTP server without TLS.
+    void StartServers(bool plain = false)
     {
         servers = std::make_unique<QProcess>();
         QDir().mkpath(root->filePath(QStringLiteral("certs")));
-        servers->start(QStringLiteral("/usr/bin/python3"),
-                       {QStringLiteral(SONAVO_SOURCE_DIR "/tests/updater/update_servers.py"),
-                        QStringLiteral("--root"), srv, QStringLiteral("--certs"),
-                        root->filePath(QStringLiteral("certs")), QStringLiteral("--plain")});
+        QStringList arguments{QStringLiteral(SONAVO_SOURCE_DIR "/tests/updater/update_servers.py"),
+                              QStringLiteral("--root"), srv, QStringLiteral("--certs"),
+                              root->filePath(QStringLiteral("certs"))};
+        if (plain) arguments.append(QStringLiteral("--plain"));
+        servers->start(QStringLiteral("/usr/bin/python3"), arguments);
         ASSERT_TRUE(servers->waitForStarted());
         ASSERT_TRUE(sonavo::test::WaitUntil([&] { return servers->canReadLine(); }, 60000))
             << servers->readAllStandardError().toStdString();
@@ -131,7 +133,7 @@ public:
         httpsPort = ports[QStringLiteral("https")].toInt();
         caFile = ports[QStringLiteral("ca")].toString();
         ASSERT_GT(ftpPort, 0);
-        WriteSettings();
+        WriteSettings(QStringLiteral("geheim"), {}, plain);
     }
 
     void StopServers()
@@ -168,25 +170,28 @@ public:
                            QStringLiteral("Sonavo"),
                            12,
                            QStringLiteral("DejaVu Sans")};
-        ASSERT_EQ(WriteSonavoCfg(data, temp), WriteCfgResult::Ok);
+        ASSERT_EQ(WriteSonavoCfg(data, priv), WriteCfgResult::Ok);
     }
 
     // One updater run to its end, as `exe` ("Renovo" or "Renovo2") with these arguments.
     void RunUpdater(const QStringList& arguments = {QStringLiteral("Sonavo.cfg")},
                     const QString& exe = QStringLiteral("Renovo"))
     {
+        const QList<bool> answers = rec.answers; // set by the test before the run
         rec = Recorder{};
+        rec.answers = answers;
         TRunEnvironment env;
         env.arguments = arguments;
         env.updaterExecutable = inst + exe;
-        env.tempFolder = temp;
-        env.privateFolder = priv;
+        env.workFolder = priv;
         env.pauseMs = 5;
+        if (deadlineMs > 0) env.downloadDeadlineMs = deadlineMs;
         TUpdaterUi ui;
         ui.setStatusText = [this](const QString& t) { rec.statusLines.append(t); };
         ui.showInfo = [this](const QString& t) { rec.infos.append(t); };
         ui.askYesNo = [this](const QString& t) {
             rec.questions.append(t);
+            if (swapHook && t.contains(QLatin1String("muss beendet werden"))) swapHook();
             return rec.answers.isEmpty() ? true : rec.answers.takeFirst();
         };
         ui.processEvents = [] { QCoreApplication::processEvents(); };
@@ -231,6 +236,8 @@ public:
     std::unique_ptr<QProcess> servers;
     std::unique_ptr<TUpdateRun> updateRun;
     Recorder rec;
+    std::function<void()> swapHook; // runs when the run asks to close the main program
+    qint64 deadlineMs = 0;          // all downloads of a run together; 0: the program's own
 };
 
 TEST_F(UpdateRunTest, UpdatesTheInstallationAndClosesTheRunningProgram)
@@ -278,8 +285,8 @@ TEST_F(UpdateRunTest, UpdatesTheInstallationAndClosesTheRunningProgram)
     EXPECT_EQ(ReadFile(inst + QStringLiteral("Plugins/neu.so")), "new plugin");
     EXPECT_FALSE(QFile::exists(inst + QStringLiteral("Plugins/alt.so"))) << "the job file cleans Plugins";
     EXPECT_FALSE(QFile::exists(inst + QStringLiteral("Renovo.job")));
-    EXPECT_FALSE(QDir(temp + QStringLiteral("Sonavo")).exists()) << "the download folder is removed";
-    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("Sonavo.cfg")));
+    EXPECT_FALSE(QDir(priv + QStringLiteral("Sonavo")).exists()) << "the download folder is removed";
+    EXPECT_FALSE(QFile::exists(priv + QStringLiteral("Sonavo.cfg")));
     ASSERT_EQ(rec.questions.size(), 2);
     EXPECT_TRUE(rec.questions[0].startsWith(QStringLiteral("\"Sonavo V1.02\" muss beendet werden")));
     EXPECT_EQ(rec.questions[1], QStringLiteral("Die Aktualisierung von \"Sonavo\" wurde erfolgreich "
@@ -306,6 +313,7 @@ TEST_F(UpdateRunTest, RefusedUpdatesInstallNothing)
     {
         const char* what;
         std::function<void(UpdateRunTest*)> spoil;
+        const char* message = nullptr; // the error shown, when it is a particular one
     } cases[] = {
         {"a file changed after signing",
          [](UpdateRunTest* t) { WriteFile(t->srv + QStringLiteral("Sonavo/Sonavo"), "evil program"); }},
@@ -320,6 +328,23 @@ TEST_F(UpdateRunTest, RefusedUpdatesInstallNothing)
                   QStringLiteral("ed25519"), QStringLiteral("-out"), other});
              t->Sign(other);
          }},
+        {"a release older than the installed one (a replayed manifest)",
+         [](UpdateRunTest* t) {
+             WriteFile(t->inst + QStringLiteral("Sonavo.version"), "FileVersion=2.0.0.0\n");
+         },
+         "Die Aktualisierung auf dem Server ist älter als die installierte Version!"},
+        {"an expired manifest",
+         [](UpdateRunTest* t) {
+             t->Sign({}, {QStringLiteral("--days"), QStringLiteral("0")});
+         },
+         "Die Aktualisierung auf dem Server ist abgelaufen!"},
+        {"the manifest of another program",
+         [](UpdateRunTest* t) {
+             t->Sign({}, {QStringLiteral("--product"), QStringLiteral("Anders")});
+         }},
+        {"a listed file the server withholds",
+         [](UpdateRunTest* t) { QFile::remove(t->srv + QStringLiteral("Sonavo/Plugins/neu.so")); },
+         "Die Aktualisierung auf dem Server ist unvollständig!"},
         {"a signed archive with ../ inside",
          [](UpdateRunTest* t) {
              MakeZip(t->srv + QStringLiteral("Sonavo/Daten.zip"),
@@ -338,6 +363,9 @@ TEST_F(UpdateRunTest, RefusedUpdatesInstallNothing)
         RunUpdater();
         EXPECT_EQ(updateRun->Status, TRunStatus::Error);
         ASSERT_FALSE(rec.infos.isEmpty());
+        if (c.message) {
+            EXPECT_EQ(rec.infos[0], QString::fromUtf8(c.message));
+        }
         ExpectOldInstallation();
         EXPECT_TRUE(
             rec.questions.last().startsWith(QStringLiteral("Ein Fehler trat bei der Aktualisierung von "
@@ -358,8 +386,96 @@ TEST_F(UpdateRunTest, ServerGoneMidDownloadLeavesNoPartialFiles)
     EXPECT_TRUE(rec.infos.contains(
         QStringLiteral("Es ist ein Fehler beim Herunterladen der Aktualisierung aufgetreten!")));
     ExpectOldInstallation();
-    for (const QString& f : FilesBelow(temp + QStringLiteral("Sonavo")))
+    for (const QString& f : FilesBelow(priv + QStringLiteral("Sonavo")))
         EXPECT_FALSE(f.contains(QLatin1String("Gross"))) << f.toStdString();
+}
+
+TEST_F(UpdateRunTest, MisbehavingDownloadsEndWithAClearError)
+{
+    struct Case
+    {
+        const char* control;
+        const char* says;
+    } cases[] = {
+        {".endless", "Eine Datei der Aktualisierung ist größer als angegeben!"},
+        {".trickle", "Der Download der Aktualisierung hat zu lange gedauert!"},
+        {".redirect",
+         "Der Server hat den Download auf eine andere Adresse umgeleitet! Umleitungen werden nicht "
+         "befolgt."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.control);
+        TearDown();
+        SetUp();
+        WriteFile(srv + QStringLiteral("Sonavo/Gross.bin"), QByteArray(300000, 'g'));
+        Sign();
+        WriteFile(srv + QString::fromLatin1(c.control), "/updates/Sonavo/Gross.bin");
+        StartServers();
+        HandOver();
+        deadlineMs = 8000;
+        RunUpdater();
+        EXPECT_EQ(updateRun->Status, TRunStatus::Error);
+        EXPECT_EQ(rec.infos, QStringList{QString::fromUtf8(c.says)});
+        ExpectOldInstallation();
+        for (const QString& f : FilesBelow(priv + QStringLiteral("Sonavo")))
+            EXPECT_FALSE(f.contains(QLatin1String("Gross"))) << f.toStdString();
+    }
+}
+
+TEST_F(UpdateRunTest, ListingWalkHasLimits)
+{
+    QString deep = srv + QStringLiteral("Sonavo/");
+    for (int i = 0; i < MaxListingDepth + 2; ++i)
+        deep += QStringLiteral("t/");
+    WriteFile(deep + QStringLiteral("tief.txt"), "deep");
+    Sign();
+    StartServers();
+    HandOver();
+    RunUpdater();
+    EXPECT_EQ(updateRun->Status, TRunStatus::Error);
+    EXPECT_EQ(rec.infos,
+              QStringList{QStringLiteral("Es ist ein Fehler beim Durchsuchen des Servers aufgetreten!")});
+    ExpectOldInstallation();
+}
+
+TEST_F(UpdateRunTest, LeftoversOfEarlierRunsNeverBlockAnUpdate)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(UpdateRunTest*)> leave;
+    } cases[] = {
+        {"a stale checked list naming an installed file with another hash",
+         [](UpdateRunTest* t) {
+             WriteFile(t->priv + QStringLiteral("Sonavo-update.checked"),
+                       ManifestFor({{QStringLiteral("Sonavo"), "an old unpacked program"}}));
+         }},
+        {"a refused archive in the download folder",
+         [](UpdateRunTest* t) {
+             QDir().mkpath(t->priv + QStringLiteral("Sonavo"));
+             ::chmod(QFile::encodeName(t->priv + QStringLiteral("Sonavo")).constData(), 0700);
+             MakeZip(t->priv + QStringLiteral("Sonavo/Alt.zip"), {{QStringLiteral("../../evil"), "evil"}});
+         }},
+        {"an archive whose entries carry no file type (Python's zipfile)",
+         [](UpdateRunTest* t) {
+             MakeZip(t->srv + QStringLiteral("Sonavo/Daten.zip"),
+                     {{QStringLiteral("Hilfe/liesmich.txt"), "help", false, false, false, 0644}});
+             t->Sign();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        Sign();
+        c.leave(this);
+        StartServers();
+        HandOver();
+        RunUpdater();
+        EXPECT_EQ(updateRun->Status, TRunStatus::Completed) << rec.infos.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(ReadFile(inst + QStringLiteral("Sonavo")), "new program");
+    }
+    EXPECT_EQ(ReadFile(inst + QStringLiteral("Hilfe/liesmich.txt")), "help");
 }
 
 TEST_F(UpdateRunTest, NoServerAndInstallOnlyEndWithTheConnectionMessage)
@@ -379,9 +495,10 @@ TEST_F(UpdateRunTest, SelfDownloadFallbackFetchesTheSecondUpdater)
 {
     WriteFile(srv + QStringLiteral("velk/Renovo/Renovo2"), "updater 2");
     WriteFile(srv + QStringLiteral("velk/Renovo/Renovo"), "updater 3");
-    ASSERT_TRUE(run(
-        {QStringLiteral(SONAVO_SOURCE_DIR "/scripts/sign-update"), root->filePath(QStringLiteral("key.pem")),
-         srv + QStringLiteral("velk/Renovo/Renovo.manifest"), srv + QStringLiteral("velk/Renovo")}));
+    ASSERT_TRUE(
+        run({QStringLiteral(SONAVO_SOURCE_DIR "/scripts/sign-update"), QStringLiteral("--version"),
+             QStringLiteral("1.0.2.0"), root->filePath(QStringLiteral("key.pem")),
+             srv + QStringLiteral("velk/Renovo/Renovo.manifest"), srv + QStringLiteral("velk/Renovo")}));
     StartServers();
     HandOver();
     // A wrong FTP password: the login fails and the second web host is asked.
@@ -390,21 +507,22 @@ TEST_F(UpdateRunTest, SelfDownloadFallbackFetchesTheSecondUpdater)
     EXPECT_TRUE(updateRun->StartUpdater2S);
     EXPECT_EQ(ReadFile(inst + QStringLiteral("Renovo2")), "updater 2");
     EXPECT_TRUE(QFileInfo(inst + QStringLiteral("Renovo2")).isExecutable());
-    EXPECT_EQ(ReadFile(temp + QStringLiteral("Sonavo/Renovo")), "updater 3");
+    EXPECT_EQ(ReadFile(priv + QStringLiteral("Sonavo/Renovo")), "updater 3");
     ASSERT_EQ(rec.started.size(), 1);
     EXPECT_EQ(rec.started[0].first, inst + QStringLiteral("Renovo2"));
     EXPECT_EQ(rec.started[0].second, QStringList{QStringLiteral("Sonavo.cfg")});
     EXPECT_TRUE(rec.infos.isEmpty());
-    EXPECT_TRUE(QFile::exists(temp + QStringLiteral("Sonavo.cfg"))) << "kept for the second updater";
+    EXPECT_TRUE(QFile::exists(priv + QStringLiteral("Sonavo.cfg"))) << "kept for the second updater";
 }
 
 TEST_F(UpdateRunTest, FallbackWithATamperedUpdaterIsRefused)
 {
     WriteFile(srv + QStringLiteral("velk/Renovo/Renovo2"), "updater 2");
     WriteFile(srv + QStringLiteral("velk/Renovo/Renovo"), "updater 3");
-    ASSERT_TRUE(run(
-        {QStringLiteral(SONAVO_SOURCE_DIR "/scripts/sign-update"), root->filePath(QStringLiteral("key.pem")),
-         srv + QStringLiteral("velk/Renovo/Renovo.manifest"), srv + QStringLiteral("velk/Renovo")}));
+    ASSERT_TRUE(
+        run({QStringLiteral(SONAVO_SOURCE_DIR "/scripts/sign-update"), QStringLiteral("--version"),
+             QStringLiteral("1.0.2.0"), root->filePath(QStringLiteral("key.pem")),
+             srv + QStringLiteral("velk/Renovo/Renovo.manifest"), srv + QStringLiteral("velk/Renovo")}));
     WriteFile(srv + QStringLiteral("velk/Renovo/Renovo2"), "evil updater");
     StartServers();
     HandOver();
@@ -429,7 +547,7 @@ TEST_F(UpdateRunTest, NewUpdaterHandsOverToTheSecondExecutable)
     EXPECT_EQ(ReadFile(inst + QStringLiteral("Renovo")), "updater 1");
     ASSERT_EQ(rec.started.size(), 1);
     EXPECT_EQ(rec.started[0].first, inst + QStringLiteral("Renovo2"));
-    EXPECT_EQ(readLineFile(temp + QStringLiteral("Sonavo.cfg"))->value(20), QStringLiteral("1"));
+    EXPECT_EQ(readLineFile(priv + QStringLiteral("Sonavo.cfg"))->value(20), QStringLiteral("1"));
 
     // The second executable finishes the update, its own file included.
     RunUpdater({QStringLiteral("Sonavo.cfg")}, QStringLiteral("Renovo2"));
@@ -449,18 +567,135 @@ TEST_F(UpdateRunTest, WithoutArgumentsOrHandOverFile)
     RunUpdater({QStringLiteral("Fehlt.cfg")});
     EXPECT_EQ(rec.infos, QStringList{QStringLiteral("Die Konfigurationsdatei konnte nicht geladen werden!")});
     EXPECT_TRUE(rec.questions.isEmpty());
+}
 
-    // A program folder that would lead out of the temporary folder is no hand-over file of ours.
-    writeLineFile(temp + QStringLiteral("Boese.cfg"),
-                  {Mutex, Caption, inst + QStringLiteral("Sonavo"), QStringLiteral("..\\..\\home")});
-    RunUpdater({QStringLiteral("Boese.cfg")});
+TEST_F(UpdateRunTest, HandOverFilesThatAreNotOursAreRefused)
+{
+    const QStringList good{Mutex, Caption, inst + QStringLiteral("Sonavo"), QStringLiteral("Sonavo")};
+    struct Case
+    {
+        const char* what;
+        std::function<void(UpdateRunTest*)> plant;
+        QString argument = QStringLiteral("Sonavo.cfg");
+    } cases[] = {
+        {"a program folder leading out of the work folder",
+         [&](UpdateRunTest* t) {
+             writeLineFile(
+                 t->priv + QStringLiteral("Sonavo.cfg"),
+                 {Mutex, Caption, t->inst + QStringLiteral("Sonavo"), QStringLiteral("..\\..\\home")});
+         }},
+        {"a program outside the installation, started at the end",
+         [&](UpdateRunTest* t) {
+             writeLineFile(t->priv + QStringLiteral("Sonavo.cfg"),
+                           {Mutex, Caption, QStringLiteral("/bin/sh"), QStringLiteral("Sonavo")});
+         }},
+        {"a program beside the installation through a link",
+         [&](UpdateRunTest* t) {
+             QFile::link(QStringLiteral("/bin/sh"), t->inst + QStringLiteral("Fremd"));
+             writeLineFile(t->priv + QStringLiteral("Sonavo.cfg"),
+                           {Mutex, Caption, t->inst + QStringLiteral("Fremd"), QStringLiteral("Sonavo")});
+         }},
+        {"only a file in the shared temporary folder",
+         [&](UpdateRunTest* t) { writeLineFile(t->temp + QStringLiteral("Sonavo.cfg"), good); }},
+        {"a link in the work folder to a file in the shared temporary folder",
+         [&](UpdateRunTest* t) {
+             writeLineFile(t->temp + QStringLiteral("Sonavo.cfg"), good);
+             QFile::link(t->temp + QStringLiteral("Sonavo.cfg"), t->priv + QStringLiteral("Sonavo.cfg"));
+         }},
+        {"a name that leads out of the work folder",
+         [&](UpdateRunTest* t) { writeLineFile(t->temp + QStringLiteral("Sonavo.cfg"), good); },
+         QStringLiteral("../tmp/Sonavo.cfg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.plant(this);
+        RunUpdater({c.argument});
+        EXPECT_EQ(updateRun->Status, TRunStatus::Error);
+        EXPECT_EQ(rec.infos,
+                  QStringList{QStringLiteral("Die Konfigurationsdatei konnte nicht geladen werden!")});
+        EXPECT_TRUE(rec.questions.isEmpty());
+        EXPECT_TRUE(rec.started.isEmpty());
+    }
+}
+
+TEST_F(UpdateRunTest, WorkAndDownloadFolderMustBeOurs)
+{
+    // Another user's link where the download folder belongs: /U with its marker must not install
+    // from there (nor delete or rename anything in the link's target).
+    Sign();
+    const QString elsewhere = root->filePath(QStringLiteral("elsewhere/"));
+    QDir().mkpath(elsewhere);
+    WriteFile(elsewhere + QStringLiteral("Sonavo"), "evil program");
+    QFile::link(root->filePath(QStringLiteral("elsewhere")), priv + QStringLiteral("Sonavo"));
+    WriteFile(priv + QStringLiteral("Renovo.fn"), "");
+    HandOver();
+    RunUpdater({QStringLiteral("Sonavo.cfg"), QStringLiteral("/U")});
+    EXPECT_EQ(updateRun->Status, TRunStatus::Error);
+    EXPECT_EQ(rec.infos, QStringList{QStringLiteral("Der Download-Ordner konnte nicht angelegt werden!")});
+    ExpectOldInstallation();
+    EXPECT_EQ(ReadFile(elsewhere + QStringLiteral("Sonavo")), "evil program");
+
+    // The work folder itself a link: nothing is read through it.
+    QFile::remove(priv + QStringLiteral("Sonavo"));
+    const QString linked = root->filePath(QStringLiteral("linked"));
+    QFile::link(priv, linked);
+    rec = Recorder{};
+    TRunEnvironment env;
+    env.arguments = {QStringLiteral("Sonavo.cfg")};
+    env.updaterExecutable = inst + QStringLiteral("Renovo");
+    env.workFolder = linked;
+    TUpdaterUi ui;
+    ui.showInfo = [this](const QString& t) { rec.infos.append(t); };
+    ui.closeWindow = [this] { rec.closed = true; };
+    TUpdateRun linkRun(env, ui);
+    linkRun.Start();
+    ASSERT_TRUE(sonavo::test::WaitUntil([this] { return rec.closed; }, 20000));
     EXPECT_EQ(rec.infos, QStringList{QStringLiteral("Die Konfigurationsdatei konnte nicht geladen werden!")});
+}
+
+TEST_F(UpdateRunTest, JobDeletionsWaitForTheUsersYes)
+{
+    // The job "s Plugins\": with "Nein" to closing the program the user's plugins stay.
+    Sign();
+    StartServers();
+    HandOver();
+    platform::NamedMutex mutex(Mutex);
+    rec.answers = {false};
+    RunUpdater();
+    ASSERT_FALSE(rec.questions.isEmpty());
+    EXPECT_TRUE(rec.questions[0].contains(QLatin1String("muss beendet werden")));
+    EXPECT_NE(updateRun->Status, TRunStatus::Completed);
+    ExpectOldInstallation();
+}
+
+TEST_F(UpdateRunTest, FilesChangedAfterTheirCheckAreNotInstalled)
+{
+    Sign();
+    StartServers();
+    HandOver();
+    // The main program runs (its lock, no window): the run asks to close it, after the signed list
+    // was checked; meanwhile a download is swapped for another file of the same size.
+    platform::NamedMutex mutex(Mutex);
+    rec.answers.clear();
+    bool swapped = false;
+    swapHook = [&] { swapped = WriteFile(priv + QStringLiteral("Sonavo/Sonavo"), "evil progrm"); };
+    RunUpdater();
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(updateRun->Status, TRunStatus::Error);
+    EXPECT_TRUE(
+        rec.infos.contains(QStringLiteral("Die Aktualisierung auf dem Server ist nicht gültig signiert!")))
+        << rec.infos.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(ReadFile(inst + QStringLiteral("Sonavo")), "old program 1.0");
+    for (const QString& f : FilesBelow(inst))
+        EXPECT_FALSE(f.contains(QLatin1String(".renovo-new"))) << f.toStdString();
 }
 
 TEST_F(UpdateRunTest, UnencryptedServersOnlyWhenTheSettingsAllowThem)
 {
     Sign();
-    StartServers(); // its FTP server speaks no TLS
+    StartServers(true); // its FTP server speaks no TLS
     HandOver();
     WriteSettings(QStringLiteral("geheim"), {}, false);
     RunUpdater();
@@ -474,22 +709,80 @@ TEST_F(UpdateRunTest, InstallOnlyModeInstallsWhatIsAlreadyDownloaded)
 {
     // An earlier run left the update in the download folder and its signed list in the private folder.
     Sign();
-    QDir().mkpath(temp + QStringLiteral("Sonavo"));
-    ::chmod(QFile::encodeName(temp + QStringLiteral("Sonavo")).constData(), 0700);
+    QDir().mkpath(priv + QStringLiteral("Sonavo"));
+    ::chmod(QFile::encodeName(priv + QStringLiteral("Sonavo")).constData(), 0700);
     for (const QString& f : FilesBelow(srv + QStringLiteral("Sonavo"))) {
-        QDir().mkpath(QFileInfo(temp + QStringLiteral("Sonavo/") + f).absolutePath());
-        QFile::copy(srv + QStringLiteral("Sonavo/") + f, temp + QStringLiteral("Sonavo/") + f);
+        QDir().mkpath(QFileInfo(priv + QStringLiteral("Sonavo/") + f).absolutePath());
+        QFile::copy(srv + QStringLiteral("Sonavo/") + f, priv + QStringLiteral("Sonavo/") + f);
     }
     QFile::copy(srv + QStringLiteral("Sonavo.manifest"), priv + QStringLiteral("Sonavo-update.manifest"));
     QFile::copy(srv + QStringLiteral("Sonavo.manifest.sig"),
                 priv + QStringLiteral("Sonavo-update.manifest.sig"));
-    WriteFile(temp + QStringLiteral("Renovo.fn"), "");
+    WriteFile(priv + QStringLiteral("Renovo.fn"), "");
     HandOver();
     // No server runs: the marker makes the run skip checking and downloading.
     RunUpdater({QStringLiteral("Sonavo.cfg"), QStringLiteral("/u")});
     EXPECT_EQ(updateRun->Status, TRunStatus::Completed) << rec.infos.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ReadFile(inst + QStringLiteral("Sonavo")), "new program");
-    EXPECT_FALSE(QFile::exists(temp + QStringLiteral("Renovo.fn"))) << "the marker goes at the end";
+    EXPECT_FALSE(QFile::exists(priv + QStringLiteral("Renovo.fn"))) << "the marker goes at the end";
     // The hand-over file keeps the main program's lines only (plus the empty ones) with /U.
     EXPECT_FALSE(rec.statusLines.contains(QStringLiteral("Verbinde mit Update-Server...")));
+}
+
+TEST_F(UpdateRunTest, UnattendedRunsReportThroughExitCodes)
+{
+    // The real program, installed beside the program it updates, with its work folder below a
+    // runtime folder of its own.
+    Sign();
+    StartServers();
+    QFile::remove(inst + QStringLiteral("Renovo"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SONAVO_PROGRAM_DIR "/Renovo"), inst + QStringLiteral("Renovo")));
+    const QString runtime = root->filePath(QStringLiteral("run"));
+    const QString work = runtime + QStringLiteral("/Sonavo/Renovo/");
+    QDir().mkpath(work);
+    for (const QString& f : {runtime, runtime + QStringLiteral("/Sonavo"), work})
+        ::chmod(QFile::encodeName(f).constData(), 0700);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    const SonavoCfgData data{Mutex,
+                             Caption,
+                             inst + QStringLiteral("Sonavo"),
+                             QStringLiteral("Sonavo"),
+                             12,
+                             QStringLiteral("DejaVu Sans")};
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"an update", [] {}, 0, "Die Aktualisierung von \"Sonavo\" wurde erfolgreich abgeschlossen!"},
+        {"nothing new", [] {}, 2, "\"Sonavo\" ist bereits aktuell!"},
+        {"no server",
+         [this] {
+             ftpPort = 1;
+             WriteSettings();
+         },
+         1, "Es konnte keine Verbindung zum Server hergestellt werden!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        ASSERT_EQ(WriteSonavoCfg(data, work), WriteCfgResult::Ok);
+        QProcess renovo;
+        renovo.setProcessEnvironment(env);
+        renovo.start(inst + QStringLiteral("Renovo"),
+                     {QStringLiteral("--unattended"), QStringLiteral("Sonavo.cfg")});
+        ASSERT_TRUE(renovo.waitForFinished(240000));
+        const QString out = QString::fromUtf8(renovo.readAllStandardOutput());
+        EXPECT_EQ(renovo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(renovo.exitCode(), c.exitCode) << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(c.says))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QLatin1String("geheim"))) << "the password is never shown";
+        EXPECT_FALSE(QFile::exists(work + QStringLiteral("Sonavo.cfg")));
+    }
+    EXPECT_EQ(ReadFile(inst + QStringLiteral("Sonavo")), "new program");
+    EXPECT_EQ(ReadFile(inst + QStringLiteral("Plugins/neu.so")), "new plugin");
 }

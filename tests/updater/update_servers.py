@@ -4,14 +4,16 @@ listing ROOT and an HTTPS server delivering ROOT below /updates/ and /velk/updat
 certificate of a throwaway certificate authority. Prints one JSON line with the ports and the CA
 file, then serves until stdin closes.
 
-A file ROOT/.cut holding a path (as requested) makes the HTTPS server send half of that file and
-drop the connection, like a server that goes away in the middle of a download."""
-import argparse, json, os, ssl, subprocess, sys, threading
+Files in ROOT holding a path (as requested) make the HTTPS server misbehave for that path:
+.cut sends half of the file and drops the connection, like a server that goes away in the middle of
+a download; .endless sends an endless body; .trickle sends two bytes a second; .redirect answers
+302 with another address."""
+import argparse, json, os, select, ssl, subprocess, sys, threading, time
 from http.server import ThreadingHTTPServer, SimpleHTTPRequestHandler
 from urllib.parse import unquote
 
 from pyftpdlib.authorizers import DummyAuthorizer
-from pyftpdlib.handlers import TLS_FTPHandler, FTPHandler
+from pyftpdlib.handlers import TLS_DTPHandler, TLS_FTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
@@ -46,9 +48,43 @@ def main():
     if a.plain:
         handler = FTPHandler
     else:
+        from OpenSSL import SSL
         handler = TLS_FTPHandler
         handler.certfile = crt
         handler.keyfile = key
+        # curl resumes the control connection's TLS session on each data connection (as FTPS
+        # servers expect); OpenSSL refuses that on a server context without a session id context.
+        context = SSL.Context(SSL.TLS_SERVER_METHOD)
+        context.use_certificate_chain_file(crt)
+        context.use_privatekey_file(key)
+        context.set_session_id(b"renovo-tests")
+        handler.ssl_context = context
+
+        class EarlyTLS_DTPHandler(TLS_DTPHandler):
+            # curl starts the data connection's TLS handshake as soon as it has connected, before
+            # it sends the transfer command; pyftpdlib would only answer it once the transfer starts.
+            def __init__(self, sock, cmd_channel):
+                super().__init__(sock, cmd_channel)
+                if getattr(self, "_ssl_accepting", False) and self.socket.fileno() != -1:
+                    deadline = time.monotonic() + 10
+                    try:
+                        while True:
+                            try:
+                                self.socket.do_handshake()
+                                break
+                            except SSL.WantReadError:
+                                select.select([self.socket], [], [], 0.5)
+                            except SSL.WantWriteError:
+                                select.select([], [self.socket], [], 0.5)
+                            if time.monotonic() > deadline:
+                                raise TimeoutError("no TLS handshake on the data connection")
+                    except Exception:
+                        self.close()
+                        return
+                    self._ssl_accepting = False
+                    self._ssl_established = True
+
+        handler.dtp_handler = EarlyTLS_DTPHandler
         handler.tls_control_required = True
         handler.tls_data_required = True
     handler.authorizer = auth
@@ -73,7 +109,38 @@ def main():
                     return os.path.join(base, rel)
             return os.path.join(root, ".nothing-here")
 
+        def misbehaves(self, mode):
+            control = os.path.join(root, "." + mode)
+            if not os.path.exists(control):
+                return False
+            with open(control) as f:
+                return unquote(self.path) == f.read().strip()
+
         def do_GET(self):
+            try:
+                if self.misbehaves("endless"):
+                    self.send_response(200)
+                    self.end_headers()
+                    while True:
+                        self.wfile.write(b"x" * 65536)
+                if self.misbehaves("trickle"):
+                    self.send_response(200)
+                    size = os.path.getsize(self.translate_path(self.path))
+                    self.send_header("Content-Length", str(size))
+                    self.end_headers()
+                    while True:
+                        self.wfile.write(b"xx")
+                        self.wfile.flush()
+                        time.sleep(1)
+                if self.misbehaves("redirect"):
+                    self.send_response(302)
+                    self.send_header("Location", "https://127.0.0.1:1/elsewhere")
+                    self.send_header("Content-Length", "7")
+                    self.end_headers()
+                    self.wfile.write(b"moved!\n")
+                    return
+            except (BrokenPipeError, ConnectionResetError, ssl.SSLError, OSError):
+                return
             cut = os.path.join(root, ".cut")
             if os.path.exists(cut):
                 with open(cut) as f:

@@ -35,8 +35,7 @@ struct WindowRun
         TRunEnvironment env;
         env.arguments = arguments;
         env.updaterExecutable = temp.filePath(QStringLiteral("Renovo"));
-        env.tempFolder = temp.path();
-        env.privateFolder = temp.path();
+        env.workFolder = temp.path();
         form = std::make_unique<TForm1>(env, [this](const QString& text, bool interrupt) {
             EXPECT_FALSE(interrupt);
             spoken.append(text);

@@ -10,6 +10,7 @@
 #include "settings/settings_file.h"
 #include "status_texts.h"
 #include "updater/updater_launch.h"
+#include "updater/work_folder.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ void THelpCommands::ProgrammAktualisierung()
     data.fontName = FWindow.ProgramFont().family();
     QString cfgPath;
     // A start that fails after the hand-over file was written is not reported, as before.
-    if (updater::StartUpdater(data, FWindow.ProgramFolder(), platform::tempFolder(), &cfgPath) ==
+    if (updater::StartUpdater(data, FWindow.ProgramFolder(), updater::UpdaterWorkFolder(), &cfgPath) ==
         updater::TStartUpdaterResult::CfgNotWritten)
         FWindow.Message(QMessageBox::Critical, updater::CfgWriteErrorText(cfgPath));
 }
