@@ -7,7 +7,15 @@
 
 #include <functional>
 
+class QAction;
+class QMenu;
+
 namespace sonavo::app {
+
+// A menu's title as spoken ("&Playlist" -> "Playlist").
+QString MenuName(const QMenu* menu);
+// A menu item that is switched on and off by itself (not one choice of a group).
+bool IsSwitch(const QAction* action);
 
 class TMainMenus;
 class TProgramCore;
@@ -31,6 +39,9 @@ public:
 
     // The window's microphone box was switched (by key, menu or AltGr).
     void OnMicrophoneSwitched(bool on);
+    // The window shows for the first time: the screen reader reads its title line now, so the state
+    // the settings restored is no news.
+    void TakeStateAsKnown();
 
 private:
     void SayState();
@@ -42,6 +53,8 @@ private:
     TAnnouncementFocus FFocus;
     // A skip passes through "stopped" on its way: only the state it settles in is said.
     QTimer FStateTimer;
+    // A menu of the menu bar says its name this long after it opened, after its first item.
+    static constexpr int kMenuNameDelayMs = 200;
 };
 
 } // namespace sonavo::app

@@ -5,6 +5,7 @@
 #include "list_selector.h"
 #include "menus/main_menus.h"
 #include "program_core.h"
+#include "speech/ansagen.h"
 #include "window_texts.h"
 
 #include "library/audiofile.h"
@@ -44,6 +45,12 @@ QString TPlaylistFileCommands::PlaylistFolder() const
     return platform::dialogStartFolder(platform::withTrailingSlash(QFileInfo(file).path()));
 }
 
+void TPlaylistFileCommands::AnnounceSaved(const QString& file)
+{
+    FCore.Ansagen().Ansage(
+        speech::Bestaetigung(speech::TBestaetigung::Gespeichert, QFileInfo(file).fileName()));
+}
+
 bool TPlaylistFileCommands::PlaylistSpeichern()
 {
     if (FNeuePlaylistS) return PlaylistSpeichernUnter();
@@ -51,6 +58,7 @@ bool TPlaylistFileCommands::PlaylistSpeichern()
     QString error;
     if (FCore.PlayList().SaveToFile(file, &error)) {
         FWindow.StatusBarAktualisieren();
+        AnnounceSaved(file);
         return true;
     }
     if (!error.isEmpty()) FWindow.Message(QMessageBox::Critical, error);
@@ -78,6 +86,7 @@ bool TPlaylistFileCommands::PlaylistSpeichernUnter()
     AddPlaylistHistory(name);
     FNeuePlaylistS = false;
     FWindow.StatusBarAktualisieren();
+    AnnounceSaved(name);
     return true;
 }
 

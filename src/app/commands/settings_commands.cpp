@@ -166,6 +166,8 @@ void TSettingsCommands::StandardeinstellungenWiederherstellen()
     // Switched on again, the microphone may stay silent: the box shows that it is off.
     if (FWindow.MicrophoneChecked() && !pl.IsMicrophoneOn()) FWindow.SetMicrophoneChecked(false);
     FCore.NotifyChanged();
+    // The restored setting may have switched the notices off: then nothing is said.
+    FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::Standard));
 }
 
 void TSettingsCommands::CollectSettingsValues()
