@@ -11,7 +11,10 @@
 #include <QAccessible>
 #include <QAction>
 #include <QActionGroup>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QWidget>
+#include <QWindow>
 
 namespace sonavo::app {
 
@@ -27,6 +30,22 @@ void RememberState(speech::TAnsagen& a, const QString& key)
 }
 
 } // namespace
+
+void AnsageWhenActive(QWidget* window, speech::TAnsagen& ansagen, const QString& text)
+{
+    if (!window || window->isActiveWindow()) {
+        ansagen.Ansage(text);
+        return;
+    }
+    auto* waiting = new QObject(window);
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, waiting,
+                     [window, waiting, &ansagen, text] {
+                         if (!window->isActiveWindow()) return;
+                         QTimer::singleShot(0, window, [&ansagen, text] { ansagen.Ansage(text); });
+                         waiting->deleteLater();
+                     });
+    QTimer::singleShot(5000, waiting, &QObject::deleteLater);
+}
 
 QString MenuName(const QMenu* menu)
 {

@@ -9,9 +9,18 @@
 
 class QAction;
 class QMenu;
+class QWidget;
+
+namespace sonavo::speech {
+class TAnsagen;
+}
 
 namespace sonavo::app {
 
+// Says `text` once `window` is active again (right away when it is): after a dialog or box closed,
+// Orca first reads the window's focus and drops a text given before. Not said when the window does
+// not come back within 5 s.
+void AnsageWhenActive(QWidget* window, speech::TAnsagen& ansagen, const QString& text);
 // A menu's title as spoken ("&Playlist" -> "Playlist").
 QString MenuName(const QMenu* menu);
 // A menu item that is switched on and off by itself (not one choice of a group).

@@ -1,6 +1,7 @@
 #include "commands/playlist_edit_commands.h"
 
 #include "command_rules.h"
+#include "commands/announcements.h"
 #include "commands/window_context.h"
 #include "dialogs/meta_dlg.h"
 #include "list_selector.h"
@@ -121,8 +122,8 @@ void TPlaylistEditCommands::AppendAndShow(const QStringList& files)
         playlist::AppendFiles(pl, files, &FCore.MedienBib(), FWindow.PlaylistSelector().SelectedIndex());
     AfterChange(r.Selection >= 0 ? r.Selection : FWindow.PlaylistSelector().SelectedIndex());
     FWindow.PlaylistSelector().setFocus(Qt::OtherFocusReason);
-    FCore.Ansagen().Ansage(
-        speech::Bestaetigung(speech::TBestaetigung::TitelHinzu, speech::Tausender(r.Count)));
+    AnsageWhenActive(FWindow.DialogParent(), FCore.Ansagen(),
+                     speech::Bestaetigung(speech::TBestaetigung::TitelHinzu, speech::Tausender(r.Count)));
 }
 
 void TPlaylistEditCommands::DateienAnhaengen()

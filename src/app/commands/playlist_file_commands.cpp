@@ -1,5 +1,6 @@
 #include "commands/playlist_file_commands.h"
 
+#include "commands/announcements.h"
 #include "commands/window_context.h"
 #include "history_menu.h"
 #include "list_selector.h"
@@ -47,8 +48,8 @@ QString TPlaylistFileCommands::PlaylistFolder() const
 
 void TPlaylistFileCommands::AnnounceSaved(const QString& file)
 {
-    FCore.Ansagen().Ansage(
-        speech::Bestaetigung(speech::TBestaetigung::Gespeichert, QFileInfo(file).fileName()));
+    AnsageWhenActive(FWindow.DialogParent(), FCore.Ansagen(),
+                     speech::Bestaetigung(speech::TBestaetigung::Gespeichert, QFileInfo(file).fileName()));
 }
 
 bool TPlaylistFileCommands::PlaylistSpeichern()
