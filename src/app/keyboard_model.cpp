@@ -67,6 +67,7 @@ bool TKeyboardModel::DispatchShortcut(QWidget* focus, QKeyCombination key)
 {
     const QKeySequence seq(key);
     FWindow.ApplyMenuStates();
+    QAction* disabled = nullptr;
     for (const QMenu* menu :
          {static_cast<const QMenu*>(FWindow.ContextMenuFor(focus)), static_cast<const QMenu*>(nullptr)}) {
         QList<QAction*> candidates;
@@ -82,8 +83,10 @@ bool TKeyboardModel::DispatchShortcut(QWidget* focus, QKeyCombination key)
                 a->trigger();
                 return true;
             }
+            if (!disabled) disabled = a;
         }
     }
+    if (disabled && FWindow.DisabledShortcut) FWindow.DisabledShortcut(disabled);
     return false;
 }
 

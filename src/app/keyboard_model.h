@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAction;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -34,6 +35,8 @@ struct TKeyboardWindow
     std::function<void(bool)> SetMicrophone;
     // Whether the screen reader reads a change of the focused line by itself after the last key.
     std::function<void(bool)> ScreenReaderEchoes;
+    // A shortcut matched only items that cannot run now (the first of them).
+    std::function<void(QAction*)> DisabledShortcut;
 };
 
 class TKeyboardModel : public QObject

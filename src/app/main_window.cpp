@@ -164,6 +164,9 @@ void TForm1_SNV::CreateKeyboardModel()
     k.MicrophoneOn = [this] { return CBox_Mikrofon->isChecked(); };
     k.SetMicrophone = [this](bool on) { CBox_Mikrofon->setChecked(on); };
     k.ScreenReaderEchoes = [this](bool echoes) { FScreenReaderEchoes = echoes; };
+    k.DisabledShortcut = [this](QAction* action) {
+        if (FGroups.Effects) FGroups.Effects->OnDisabledShortcut(action);
+    };
     FKeyboard = new TKeyboardModel(std::move(k), *FMenus, this);
     qApp->installEventFilter(FKeyboard);
 }
@@ -578,16 +581,17 @@ void TForm1_SNV::PlayingLblTitelAnzeigen()
     const QString text = TitleLineText(in);
     // The screen reader reads every setText of the focused line, so only real changes are set.
     if (Lbl_Titel->text() != text) {
-        const QString announced = TitleLineText(TitleLineWithoutPosition(in));
+        const QString key = TitleStateKey(in);
         const auto setText = [this, &text] {
             Lbl_Titel->setText(text);
             Lbl_Titel->setCursorPosition(0);
         };
-        // The running position only shows and is read on demand: Orca would otherwise read every
-        // second of it after Tab or Enter. A new title or state is said by the announcements.
-        if (announced != FTitelShown) {
+        // The running position, the count and a passing state only show and are read on demand: Orca
+        // would otherwise read every change after Tab or Enter. A new title or state is said by the
+        // announcements.
+        if (!key.isEmpty() && key != FTitelShown) {
             setText();
-            FTitelShown = announced;
+            FTitelShown = key;
         } else {
             ChangeTextQuietly(Lbl_Titel, setText);
         }
@@ -849,6 +853,7 @@ void TForm1_SNV::showEvent(QShowEvent* event)
             FGroups.Library->FillHistoryMenu();
             FCore->NotifySoundcards();
         }
+        if (FAnnouncements) FAnnouncements->TakeStateAsKnown();
     }
     PlayingLblTitelAnzeigen();
     CBox_Mikrofon->setEnabled(CurrentState().RecordingDeviceExists);

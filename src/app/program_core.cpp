@@ -180,17 +180,29 @@ TTitleLineInput TProgramCore::TitleLine() const
     in.Status = pl.Status();
     if (const library::TAudioFile* f = pl.Playlist(in.CurrentIndex)) {
         in.HasEntry = true;
-        in.Entry.IsRadio = f->IsUrl();
-        in.Entry.StationName = f->UrlName();
-        in.Entry.Artist = f->Artist();
-        in.Entry.Title = f->Titel();
-        in.Entry.Album = f->Album();
-        in.Entry.Year = f->Year();
-        in.Entry.FilePath = f->Pfad();
-        in.Entry.LengthSeconds = f->Dauer();
+        in.Entry = TitleEntryOf(*f);
         in.PositionSeconds = pl.PlayingTime();
     }
     return in;
+}
+
+TTitleEntry TitleEntryOf(const library::TAudioFile& f)
+{
+    TTitleEntry e;
+    e.IsRadio = f.IsUrl();
+    e.StationName = f.UrlName();
+    e.Artist = f.Artist();
+    e.Title = f.Titel();
+    e.Album = f.Album();
+    e.Year = f.Year();
+    e.FilePath = f.Pfad();
+    e.LengthSeconds = f.Dauer();
+    return e;
+}
+
+QString EntryName(const library::TAudioFile& file)
+{
+    return TitleNameText(TitleEntryOf(file));
 }
 
 } // namespace sonavo::app

@@ -26,7 +26,8 @@ class TPlaylistController;
 } // namespace sonavo::playlist
 namespace sonavo::library {
 class TMedienBib;
-}
+class TAudioFile;
+} // namespace sonavo::library
 namespace sonavo::settings {
 struct TSettingsEnvironment;
 class TSettingsFile;
@@ -42,6 +43,10 @@ class TAnsagen;
 }
 
 namespace sonavo::app {
+
+// An entry as the title line shows it, and its name there ("Artist | Title [Album]").
+TTitleEntry TitleEntryOf(const library::TAudioFile& file);
+QString EntryName(const library::TAudioFile& file);
 
 class TProgramCore : public QObject
 {

@@ -92,6 +92,13 @@ TTitleLineInput TitleLineWithoutPosition(TTitleLineInput in)
     return in;
 }
 
+QString TitleStateKey(const TTitleLineInput& in)
+{
+    if (in.Status == plsEndFile || in.Status == plsNext || in.Status == plsPrev) return {};
+    const bool valid = in.HasEntry && in.CurrentIndex >= 0 && in.CurrentIndex < in.Count;
+    return (valid ? TitleNameText(in.Entry) : QString()) + QStringLiteral("\n%1").arg(in.Status);
+}
+
 bool TitleTimerRuns(int playlistStatus)
 {
     return playlistStatus == plsPlay || playlistStatus == plsErrFile;

@@ -55,6 +55,10 @@ QString TitleLineText(const TTitleLineInput& input);
 // The same title line without the playing position: what changes when a title or its state does, and
 // what is announced (a position frozen in a spoken text would be wrong a second later).
 TTitleLineInput TitleLineWithoutPosition(TTitleLineInput input);
+// What makes a title line news: the title and its state. Its place in the playlist and the number of
+// entries are not (an entry added elsewhere is no new title). Empty while a title ends and the next
+// is started (end of file, skips): that passing state is never news.
+QString TitleStateKey(const TTitleLineInput& input);
 // Title timer runs only while playing or in error; 700 ms in the tray, else 200 ms.
 bool TitleTimerRuns(int playlistStatus);
 int TitleTimerInterval(bool inTray);

@@ -3,6 +3,7 @@
 #include "speech/srd_manager.h"
 
 #include <QEvent>
+#include <QVariant>
 
 namespace sonavo::speech {
 
@@ -20,7 +21,8 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::FocusIn) FManager.Output(FName, false);
+        if (event->type() == QEvent::FocusIn && !ScreenReaderNamesField(parent()))
+            FManager.Output(FName, false);
         return false;
     }
 
@@ -30,6 +32,12 @@ private:
 };
 
 } // namespace
+
+bool ScreenReaderNamesField(const QObject* field)
+{
+    const QVariant text = field ? field->property("text") : QVariant();
+    return text.isValid() && !text.toString().isEmpty();
+}
 
 void SpeakNameOnFocus(QObject* field, const QString& name, TSrdManager& manager)
 {

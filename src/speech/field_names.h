@@ -9,8 +9,14 @@ namespace sonavo::speech {
 
 class TSrdManager;
 
-// From now on, each time `field` receives the focus, `manager.Output(name, false)` runs. The hook lives
-// as long as the field; the manager must outlive the field.
+// Whether the screen reader names the field itself on entry: Orca reads a labelled field that shows a
+// text ("Interpret: Abba text"), but nothing for an empty one, and a field without a "text" property
+// (a combo box) is taken as unlabelled.
+bool ScreenReaderNamesField(const QObject* field);
+
+// From now on, each time `field` receives the focus and the screen reader would not name it itself,
+// `manager.Output(name, false)` runs. The hook lives as long as the field; the manager must outlive
+// the field.
 void SpeakNameOnFocus(QObject* field, const QString& name, TSrdManager& manager);
 
 } // namespace sonavo::speech

@@ -53,24 +53,6 @@ bool MakeFile(const QString& path, const QByteArray& content)
     return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
 
-class TRecordingDriver : public speech::TScreenReaderDriver
-{
-public:
-    explicit TRecordingDriver(QStringList& said) : TScreenReaderDriver("Test", true, true), FSaid(said) {}
-    bool Speak(const QString& S, bool Interrupt) override
-    {
-        FSaid << (Interrupt ? "!" : "") + S;
-        return true;
-    }
-    bool Braille(const QString&) override { return true; }
-    bool IsSpeaking() override { return false; }
-    bool Silence() override { return true; }
-    bool IsActive() override { return true; }
-
-private:
-    QStringList& FSaid;
-};
-
 } // namespace
 
 QT_BEGIN_NAMESPACE
@@ -105,12 +87,7 @@ protected:
         auto backend = std::make_unique<audio::engine::OfflineBackend>();
         backend->setOutputs({{"Hauptausgabe", true}, {"Kopfhörer", false}});
         Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        auto manager = std::make_unique<speech::TSrdManager>(
-            std::make_unique<speech::test::TFakePlatform>(Platform), [this](speech::TSrdPlatform&) {
-                std::vector<std::unique_ptr<speech::TScreenReaderDriver>> list;
-                list.push_back(std::make_unique<TRecordingDriver>(Said));
-                return list;
-            });
+        auto manager = speech::test::RecordingManager(Platform, Said);
         Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr, std::move(manager));
         Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
         Window->show();
@@ -224,6 +201,23 @@ TEST_F(EffectsWindow, NoEffectsLeaveRandomAndRepeatDisabled)
     EXPECT_FALSE(Enabled("MM_Ef_Zufall"));
     EXPECT_FALSE(Enabled("MM_Ef_Wiederholen"));
     EXPECT_TRUE(Window->Menus().MM_Effekte->actions().value(0)->isSeparator());
+    // F8 finds its item disabled: the user hears why nothing plays.
+    Said.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F8);
+    EXPECT_EQ(Said, QStringList{QStringLiteral("Keine Effekte vorhanden")});
+}
+
+TEST_F(EffectsWindow, AnEffectThatCannotPlayIsSaid)
+{
+    Open({"Effekte/Jingles/Kaputt.wav"});
+    QFile broken(Folder.filePath(QStringLiteral("Effekte/Jingles/Kaputt.wav")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("RIFF kein Klang");
+    broken.close();
+    Said.clear();
+    ASSERT_TRUE(Enabled("MM_Ef_Zufall"));
+    Window->Action(QStringLiteral("MM_Ef_Zufall"))->trigger();
+    EXPECT_EQ(Said, QStringList{QStringLiteral("Effekt konnte nicht abgespielt werden")});
 }
 
 TEST_F(EffectsWindow, ChangesAreSpokenOnceWhateverHasTheFocus)

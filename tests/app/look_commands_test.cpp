@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDialog>
+#include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -174,4 +176,20 @@ TEST_F(LookCommands, FontAndColourDialogsNameEveryControl)
     Run("MM_E_Schriftart");
     EXPECT_TRUE(fontProblems.isEmpty()) << fontProblems.join('\n').toStdString();
     EXPECT_TRUE(colourProblems.isEmpty()) << colourProblems.join('\n').toStdString();
+}
+
+// Each list of the font dialog is named by its own label: family, style, and size (whose label points
+// to the size field); never by the writing-system label.
+TEST(FontDialogNames, EachListHasTheNameOfItsLabel)
+{
+    QFontDialog dialog;
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    app::NameFontDialogControls(dialog);
+    QStringList labels, names;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->buddy()) labels << QString(label->text()).remove(QLatin1Char('&'));
+    for (QListView* list : dialog.findChildren<QListView*>())
+        names << list->accessibleName();
+    ASSERT_EQ(labels.size(), 4); // family, style, size, writing system
+    EXPECT_EQ(names, labels.mid(0, 3));
 }

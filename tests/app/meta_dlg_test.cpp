@@ -82,7 +82,7 @@ TEST_F(MetaDlgTest, FilledFromTheRecordWithNamedFields)
     EXPECT_EQ(dlg->Le4Jahr->maximum(), 9999);
     EXPECT_EQ(focused(), dlg->Le1Artist);
     EXPECT_EQ(dlg->Le1Artist->selectedText(), "Abba");
-    EXPECT_EQ(spoken, QStringList{"Interpret"});
+    EXPECT_TRUE(spoken.isEmpty()); // Orca names a labelled field with a text itself
     EXPECT_TRUE(dlg->Btn1Ok->isEnabled());
     EXPECT_TRUE(dlg->Btn1Ok->isDefault());
     EXPECT_EQ(dlg->Btn1Ok->text(), "O&K");
@@ -98,11 +98,12 @@ TEST_F(MetaDlgTest, FilledFromTheRecordWithNamedFields)
         EXPECT_EQ(rows[i].second->accessibleName(), QString::fromUtf8(labels[i]).remove(u'&'));
         EXPECT_LT(rows[i].first->geometry().right(), rows[i].second->geometry().left() + 1); // label left
     }
-    // Tab walks the fields in order and each says its name.
+    // Tab walks the fields in order; only the emptied one says its name.
+    dlg->Le3Album->clear();
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(focused(), Qt::Key_Tab);
     EXPECT_EQ(focused(), dlg->Le4Jahr);
-    EXPECT_EQ(spoken, (QStringList{"Interpret", "Titel", "Album", "Jahr"}));
+    EXPECT_EQ(spoken, (QStringList{"Album"}));
     // Buttons: below the fields, same width, equal gaps to the edges and between them.
     const QRect ok = dlg->Btn1Ok->geometry(), cancel = dlg->Btn2Abbrechen->geometry();
     EXPECT_GT(ok.top(), dlg->Le4Jahr->geometry().bottom());

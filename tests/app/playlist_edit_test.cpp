@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "menus/main_menus.h"
 
+#include "../speech/fake_platform.h"
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
 #include "audio/player.h"
@@ -16,6 +17,7 @@
 #include "playlist/radiosender.h"
 #include "program_core.h"
 #include "qt_wait.h"
+#include "speech/ansagen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -79,7 +81,8 @@ protected:
         auto backend = std::make_unique<audio::engine::OfflineBackend>();
         backend->setOutputs({{"Hauptausgabe", true}, {"Kopfhörer", false}});
         Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine);
+        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr,
+                                                   speech::test::RecordingManager(Platform, Said));
         Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
         Window->Dialogs.ChooseFolder = [this](const QString&, const QString&) { return Chosen; };
         Window->Dialogs.Message = [this](QMessageBox::Icon, const QString& text,
@@ -150,6 +153,8 @@ protected:
     QString Chosen;
     QMessageBox::StandardButton Answer = QMessageBox::Yes;
     QStringList Messages;
+    speech::test::TFakeState Platform;
+    QStringList Said; // what went to the screen reader
 };
 
 QTemporaryDir PlaylistEdit::Media;
@@ -460,4 +465,83 @@ TEST_F(PlaylistEdit, StationSubmenuSaysKeineWithoutWorkerAndInsertsAStation)
     EXPECT_EQ(Playlist().Playlist(1)->UrlName(), QStringLiteral("Rock  Pop"));
     EXPECT_EQ(Selected(), 1);
     EXPECT_EQ(QApplication::focusWidget(), Window->CB_Playlist);
+}
+
+// Commands that change nothing the focused control reads say what they did: once, and nothing else.
+TEST_F(PlaylistEdit, CommandsAreConfirmedOnce)
+{
+    FillLibrary();
+    const auto libraryRow = [this](const QString& title) {
+        for (int i = 0; i < Core->MedienBib().Count(); ++i)
+            if (Core->MedienBib().AudioListe(i)->Titel() == title) return i;
+        return -1;
+    };
+    const QString saved = Folder.filePath(QStringLiteral("Liste.m3u"));
+    Window->Dialogs.SaveFile = [&](const QString&, const QString&, const QString&) { return saved; };
+    const QString tree = Folder.filePath(QStringLiteral("Set"));
+    ASSERT_TRUE(QDir().mkpath(tree));
+    ASSERT_TRUE(QFile::copy(Files[0], tree + "/x.mp3"));
+    Chosen = tree;
+    const auto trigger = [this](const char* name) { return [this, name] { EXPECT_TRUE(Trigger(name)); }; };
+    const auto selectLibrary = [&](const char* title) {
+        Window->CB_MedienBib->SetSelectedIndex(libraryRow(QString::fromLatin1(title)));
+    };
+    struct TCase
+    {
+        const char* What;
+        std::function<void()> Before, Run;
+        QString Said; // a text ending in "*" is a beginning
+    };
+    const TCase cases[] = {
+        {"Strg+H", [&] { selectLibrary("Lied 2"); }, trigger("PM_MB_Anhaengen"),
+         "Bach | Lied 2 an die Playlist angehängt"},
+        {"Umschalt+H", [&] { selectLibrary("Lied 3"); }, trigger("PM_MB_HinterTitelEinfuegen"),
+         "Albinoni | Lied 3 in die Playlist eingefügt"},
+        {"Strg+C in der Mediathek", [&] { selectLibrary("Lied 1"); }, trigger("PM_MB_Kopieren"),
+         "Czerny | Lied 1 kopiert"},
+        {"Strg+C in der Playlist", [&] { Select(0); }, trigger("PM_PL_Kopieren"), "Czerny | Lied 1 kopiert"},
+        {"Strg+U", {}, trigger("MM_PL_SpeichernUnter"), "Playlist gespeichert: Liste.m3u"},
+        // The last entry is the one Ctrl+H appended.
+        {"Strg+X", [&] { Select(Playlist().Count() - 1); }, trigger("PM_PL_Ausschneiden"),
+         "Bach | Lied 2 ausgeschnitten"},
+        {"F2", {}, trigger("MM_PL_Speichern"), "Playlist gespeichert: Liste.m3u"},
+        {"Strg+O", {}, trigger("MM_PL_Ordner"), "1 Titel hinzugefügt"},
+        {"Enter in der Playlist", [&] { Select(1); }, trigger("PM_PL_PlayHeadset"),
+         "Headset: Albinoni | Lied 3"},
+        {"Enter noch einmal", {}, trigger("PM_PL_PlayHeadset"), "Headset pausiert"},
+        {"Umschalt+S", {}, trigger("PM_PL_StopHeadset"), "Headset gestoppt"},
+        {"Umschalt+Rechts", trigger("MM_S_PlayPause"), trigger("MM_S_Vorspulen"), "Position 0:0*"},
+        {"Gerät", {}, [&] { emit Window->DeviceChosen(1, 1); }, "Kopfhörer"},
+        // The menu's name comes after its first item.
+        {"Menüleiste", [&] { Window->Menus().MM_Playlist->popup(QPoint(0, 0)); },
+         [&] { emit Window->Menus().MM_Playlist->aboutToShow(); }, "Playlist"},
+        {"Schalter aus",
+         {},
+         [&] { emit Window->Menus().MM_Einstellungen->hovered(Window->Menus().MM_E_Zufall); },
+         "nicht aktiviert"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        if (c.Before) c.Before();
+        QTest::qWait(300); // the state notices of what came before
+        Said.clear();
+        c.Run();
+        QTest::qWait(300);
+        ASSERT_EQ(Said.size(), 1) << Said.join(QStringLiteral(" / ")).toStdString();
+        if (c.Said.endsWith(QLatin1Char('*')))
+            EXPECT_TRUE(Said[0].startsWith(c.Said.chopped(1))) << Said[0].toStdString();
+        else
+            EXPECT_EQ(Said[0], c.Said);
+    }
+    Window->Menus().MM_Playlist->hide();
+    // A ticked switch is read as such by the screen reader; the notices say nothing more.
+    Window->Menus().MM_E_Zufall->setChecked(true);
+    Said.clear();
+    emit Window->Menus().MM_Einstellungen->hovered(Window->Menus().MM_E_Zufall);
+    EXPECT_TRUE(Said.isEmpty());
+    // "Ansagen" off: no confirmation at all.
+    Core->Ansagen().SetEnabled(false);
+    Select(0);
+    ASSERT_TRUE(Trigger("PM_PL_Kopieren"));
+    EXPECT_TRUE(Said.isEmpty());
 }

@@ -54,7 +54,7 @@ TEST_F(RandomDlgTest, CaptionsNamesAndTabOrder)
     EXPECT_EQ(dlg.SeAnzahl->findChild<QLineEdit*>()->selectedText(), QStringLiteral("100"));
     const std::vector<std::pair<QWidget*, QString>> order = {
         {dlg.SeAnzahl, QStringLiteral("Anzahl")},         {dlg.CBoxDauer, QStringLiteral("Dauer begrenzen")},
-        {dlg.SeMinDauer, QStringLiteral("Min. Dauer")},   {dlg.SeMaxDauer, QStringLiteral("Max. Dauer")},
+        {dlg.SeMinDauer, QStringLiteral("Mindestdauer")}, {dlg.SeMaxDauer, QStringLiteral("Höchstdauer")},
         {dlg.CBoxJahr, QStringLiteral("Jahr begrenzen")}, {dlg.SeVonJahr, QStringLiteral("Von Jahr")},
         {dlg.SeBisJahr, QStringLiteral("Bis Jahr")},      {dlg.BtnOK, QStringLiteral("OK")},
         {dlg.BtnStandard, QStringLiteral("Standard")},    {dlg.BtnAbbrechen, QStringLiteral("Abbrechen")},
@@ -69,6 +69,9 @@ TEST_F(RandomDlgTest, CaptionsNamesAndTabOrder)
     for (QLabel* l : {dlg.LblAnzahl, dlg.LblMinDauer, dlg.LblMaxDauer, dlg.LblVonJahr, dlg.LblBisJahr}) {
         QTest::mouseClick(l, Qt::LeftButton);
         EXPECT_EQ(QApplication::focusWidget(), l->buddy()) << l->text().toStdString();
+        // One text for label and field, or Orca says both; and no full stop that cuts it in two.
+        EXPECT_EQ(accessibleName(l), accessibleName(l->buddy()));
+        EXPECT_FALSE(accessibleName(l).contains(QLatin1Char('.')));
     }
     EXPECT_TRUE(dlg.BtnOK->isDefault());
 }

@@ -228,7 +228,8 @@ TEST_F(SearchDlgTest, EnteringAFieldSpeaksItsNameAndALabelClickFocusesIt)
     QStringList names;
     for (const QList<QVariant>& call : spoken)
         names << call.at(0).toString();
-    EXPECT_EQ(names, (QStringList{"Begriffe", "Interpret", "Titel", "Album", "Jahr"}));
+    // The year shows "0", and Orca names a labelled field with a text itself.
+    EXPECT_EQ(names, (QStringList{"Begriffe", "Interpret", "Titel", "Album"}));
 }
 
 TEST_F(SearchDlgTest, LeavingTheYearWritesItsPositionBack)

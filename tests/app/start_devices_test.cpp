@@ -56,24 +56,6 @@ bool MakeMp3(const QString& path, double seconds)
     return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
 
-class TRecordingDriver : public speech::TScreenReaderDriver
-{
-public:
-    explicit TRecordingDriver(QStringList& said) : TScreenReaderDriver("Test", true, true), FSaid(said) {}
-    bool Speak(const QString& S, bool) override
-    {
-        FSaid << S;
-        return true;
-    }
-    bool Braille(const QString&) override { return true; }
-    bool IsSpeaking() override { return false; }
-    bool Silence() override { return true; }
-    bool IsActive() override { return true; }
-
-private:
-    QStringList& FSaid;
-};
-
 // Feeds the offline microphone like a sound card would, while it lives.
 class TMicFeeder
 {
@@ -140,12 +122,7 @@ protected:
         backend->setInputs({{kMic, true}, {"Zweites Mikrofon", false}});
         Backend = backend.get();
         Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        auto manager = std::make_unique<speech::TSrdManager>(
-            std::make_unique<speech::test::TFakePlatform>(Platform), [this](speech::TSrdPlatform&) {
-                std::vector<std::unique_ptr<speech::TScreenReaderDriver>> list;
-                list.push_back(std::make_unique<TRecordingDriver>(Said));
-                return list;
-            });
+        auto manager = speech::test::RecordingManager(Platform, Said);
         Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr, std::move(manager));
         Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
         Window->Dialogs.Message = [this](QMessageBox::Icon, const QString& text,

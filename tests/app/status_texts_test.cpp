@@ -96,6 +96,23 @@ TEST(StatusTexts, TitleLine)
               QStringLiteral("A | B | (3:45m - 1/3 - Spielt ab)"));
 }
 
+TEST(StatusTexts, TitleStateKeyIsTheTitleAndItsState)
+{
+    const TTitleLineInput playing = Line(File("A", "B", "", ""), 0, 3, plsPlay, 14);
+    const QString key = TitleStateKey(playing);
+    EXPECT_FALSE(key.isEmpty());
+    // Neither the position nor the place in the list nor the count is news.
+    EXPECT_EQ(TitleStateKey(Line(File("A", "B", "", ""), 0, 3, plsPlay, 15)), key);
+    EXPECT_EQ(TitleStateKey(Line(File("A", "B", "", ""), 1, 4, plsPlay, 14)), key);
+    // Another title or another state is.
+    EXPECT_NE(TitleStateKey(Line(File("A", "C", "", ""), 0, 3, plsPlay, 14)), key);
+    EXPECT_NE(TitleStateKey(Line(File("A", "B", "", ""), 0, 3, plsPause, 14)), key);
+    // Between one title's end and the next one's start nothing is news.
+    for (int passing : {plsEndFile, plsNext, plsPrev})
+        EXPECT_TRUE(TitleStateKey(Line(File("A", "B", "", ""), 0, 3, passing)).isEmpty()) << passing;
+    EXPECT_FALSE(TitleStateKey(TTitleLineInput{}).isEmpty()); // "(Kein Titel)" is a state
+}
+
 TEST(StatusTexts, TitleTimer)
 {
     for (int status = 0; status <= 8; ++status)

@@ -2,7 +2,11 @@
 // object can be made, which NVDA exports the library has, and every call that reached them.
 #pragma once
 
+#include "speech/screen_reader_driver.h"
+#include "speech/srd_manager.h"
 #include "speech/srd_platform.h"
+
+#include <memory>
 
 #include <QSet>
 #include <QStringList>
@@ -108,6 +112,36 @@ public:
 private:
     TFakeState& FState;
 };
+
+// A screen reader that is always there and writes down what it is told to say ("!" marks an
+// interrupting text).
+class TRecordingDriver : public TScreenReaderDriver
+{
+public:
+    explicit TRecordingDriver(QStringList& said) : TScreenReaderDriver("Test", true, true), FSaid(said) {}
+    bool Speak(const QString& S, bool Interrupt) override
+    {
+        FSaid << (Interrupt ? "!" : "") + S;
+        return true;
+    }
+    bool Braille(const QString&) override { return true; }
+    bool IsSpeaking() override { return false; }
+    bool Silence() override { return true; }
+    bool IsActive() override { return true; }
+
+private:
+    QStringList& FSaid;
+};
+
+// A manager whose only screen reader records into `said`.
+inline std::unique_ptr<TSrdManager> RecordingManager(TFakeState& state, QStringList& said)
+{
+    return std::make_unique<TSrdManager>(std::make_unique<TFakePlatform>(state), [&said](TSrdPlatform&) {
+        std::vector<std::unique_ptr<TScreenReaderDriver>> list;
+        list.push_back(std::make_unique<TRecordingDriver>(said));
+        return list;
+    });
+}
 
 inline const QString kJawsWindow = QStringLiteral("JFWUI2");
 inline const QString kNvdaWindow = QStringLiteral("wxWindowClassNR|NVDA");

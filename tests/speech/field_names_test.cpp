@@ -15,33 +15,12 @@ using namespace sonavo::speech::test;
 
 namespace {
 
-class TRecordingDriver : public TScreenReaderDriver
-{
-public:
-    explicit TRecordingDriver(QStringList& said) : TScreenReaderDriver("Test", true, true), FSaid(said) {}
-    bool Speak(const QString& S, bool Interrupt) override
-    {
-        FSaid << (Interrupt ? "!" : "") + S;
-        return true;
-    }
-    bool Braille(const QString&) override { return true; }
-    bool IsSpeaking() override { return false; }
-    bool Silence() override { return true; }
-    bool IsActive() override { return true; }
-
-private:
-    QStringList& FSaid;
-};
-
 TEST(FieldNames, EachEntrySpeaksTheNameOnce)
 {
     QStringList said;
     TFakeState state;
-    TSrdManager manager(std::make_unique<TFakePlatform>(state), [&said](TSrdPlatform&) {
-        std::vector<std::unique_ptr<TScreenReaderDriver>> list;
-        list.push_back(std::make_unique<TRecordingDriver>(said));
-        return list;
-    });
+    std::unique_ptr<TSrdManager> owned = RecordingManager(state, said);
+    TSrdManager& manager = *owned;
     manager.Load();
 
     QWidget window;
@@ -66,7 +45,11 @@ TEST(FieldNames, EachEntrySpeaksTheNameOnce)
     QApplication::processEvents();
     interpret->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(said, QStringList({"Interpret", "Titel", "Interpret"}));
+    // Orca names the labelled field that shows a text itself: only the empty field says its name.
+    EXPECT_EQ(said, QStringList({"Interpret", "Interpret"}));
+    EXPECT_FALSE(ScreenReaderNamesField(interpret));
+    EXPECT_TRUE(ScreenReaderNamesField(titel));
+    EXPECT_FALSE(ScreenReaderNamesField(&window)); // no text of its own, as a combo box
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "commands/window_context.h"
 #include "menus/main_menus.h"
 #include "program_core.h"
+#include "speech/ansagen.h"
 
 #include "audio/player.h"
 #include "playlist/playlist.h"
@@ -19,12 +20,10 @@ TEffectsCommands::TEffectsCommands(TProgramCore& core, TMainMenus& menus, TWindo
     BuildMenus();
     audio::TEffekte& effekte = FCore.Effekte();
     connect(FMenus.MM_Ef_Zufall, &QAction::triggered, this, [this, &effekte] {
-        effekte.PlayRandom(FCore.EffectsPlayer(), FCore.PlayList().MainDevice(), FWindow.Volume(1));
-        FWindow.ApplyMenuStates();
+        Played(effekte.PlayRandom(FCore.EffectsPlayer(), FCore.PlayList().MainDevice(), FWindow.Volume(1)));
     });
     connect(FMenus.MM_Ef_Wiederholen, &QAction::triggered, this, [this, &effekte] {
-        effekte.PlayLast(FCore.EffectsPlayer(), FCore.PlayList().MainDevice(), FWindow.Volume(1));
-        FWindow.ApplyMenuStates();
+        Played(effekte.PlayLast(FCore.EffectsPlayer(), FCore.PlayList().MainDevice(), FWindow.Volume(1)));
     });
     // A device chosen or the defaults restored end in Changed; the volume comes from the window.
     connect(&FCore, &TProgramCore::Changed, this, &TEffectsCommands::SetUpEffectsPlayer);
@@ -51,8 +50,21 @@ void TEffectsCommands::BuildMenus()
 
 void TEffectsCommands::Play(int index)
 {
-    FCore.Effekte().Play(index, FCore.EffectsPlayer(), FCore.PlayList().MainDevice(), FWindow.Volume(1));
+    Played(
+        FCore.Effekte().Play(index, FCore.EffectsPlayer(), FCore.PlayList().MainDevice(), FWindow.Volume(1)));
+}
+
+void TEffectsCommands::Played(bool ok)
+{
     FWindow.ApplyMenuStates();
+    // A jingle that stays silent must not pass unnoticed on air.
+    if (!ok) FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::EffektFehler));
+}
+
+void TEffectsCommands::OnDisabledShortcut(QAction* action)
+{
+    if ((action == FMenus.MM_Ef_Zufall || action == FMenus.MM_Ef_Wiederholen) && FCore.Effekte().Count() == 0)
+        FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::KeineEffekte));
 }
 
 audio::TEffectsPlayerSettings TEffectsCommands::CurrentSettings() const

@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+class QAction;
+
 namespace sonavo::app {
 
 class TMainMenus;
@@ -24,9 +26,13 @@ public:
     void SetUpEffectsPlayer();
     // Plays effect `index` (a submenu item's tag) at the playlist volume on the main output.
     void Play(int index);
+    // A shortcut of a disabled item was pressed: without effect files, that is said.
+    void OnDisabledShortcut(QAction* action);
 
 private:
     void BuildMenus();
+    // After an effect was asked to play: a failure is said.
+    void Played(bool ok);
     audio::TEffectsPlayerSettings CurrentSettings() const;
 
     TProgramCore& FCore;

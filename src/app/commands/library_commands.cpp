@@ -56,6 +56,11 @@ TLibraryCommands::TLibraryCommands(TProgramCore& core, TMainMenus& menus, TWindo
         const int pending = FCore.MedienBib().UpdateListCount();
         FWindow.SetAuswahlStatus(texts::SucheOrdner(pending, ST_MedienBib->CurrentDir()));
         FWindow.SetListStatusText(true, texts::SucheAudiodateienGefunden(pending));
+        // The count found so far is said every few seconds (the labels are not read by themselves).
+        if (++FSucheTicks % kSucheAnsageTicks == 0 && pending != FSucheGesagt) {
+            FSucheGesagt = pending;
+            FCore.Ansagen().Ansage(speech::SucheLaeuftAnsage(pending));
+        }
     });
     connect(FMenus.MM_MB_Computer, &QAction::triggered, this, &TLibraryCommands::MedienBibDurchsuchen);
     TimerMedienBibLaden.setSingleShot(true);
@@ -289,6 +294,8 @@ void TLibraryCommands::OnSearchToolMessage(int message, int id, const QString& t
     switch (message) {
     case library::WM_SEARCHTOOL_START:
         FWindow.SetAuswahlStatus(texts::SucheGestartet);
+        FSucheTicks = 0;
+        FSucheGesagt = -1;
         TimerSuche.start();
         break;
     case library::WM_SEARCHTOOL_FOUND:
@@ -321,6 +328,7 @@ void TLibraryCommands::MedienBibInPlaylist(int mode)
     if (row < 0 || row >= FCore.MedienBib().Count()) return;
     auto entry = std::make_unique<library::TAudioFile>();
     entry->Assign(*FCore.MedienBib().AudioListe(row));
+    const QString name = EntryName(*entry);
     playlist::TPlaylist& pl = FCore.PlayList();
     int position = pl.Count();
     if (mode == 2 && pl.PlayingIndex1() + 1 < pl.Count()) position = pl.PlayingIndex1() + 1;
@@ -335,6 +343,9 @@ void TLibraryCommands::MedienBibInPlaylist(int mode)
     FWindow.PlayingLblTitelAnzeigen();
     FWindow.ApplyMenuStates();
     FWindow.StatusBarAktualisieren();
+    // The library keeps the focus: nothing there shows the change.
+    FCore.Ansagen().Ansage(speech::Bestaetigung(
+        mode == 1 ? speech::TBestaetigung::Angehaengt : speech::TBestaetigung::Eingefuegt, name));
 }
 
 void TLibraryCommands::MedienBibEntfernen()

@@ -72,7 +72,11 @@ private:
     TMainMenus& FMenus;
     TWindowContext& FWindow;
     library::TSearchTool* ST_MedienBib = nullptr;
-    QTimer TimerSuche;          // progress of the file search
+    QTimer TimerSuche; // progress of the file search
+    // The count found is said every tenth tick (5 s), when it changed.
+    static constexpr int kSucheAnsageTicks = 10;
+    int FSucheTicks = 0;
+    int FSucheGesagt = -1;
     QTimer TimerMedienBibLaden; // the offer to search at a first start
 };
 

@@ -6,6 +6,8 @@
 #include "program_core.h"
 #include "window_texts.h"
 
+#include "speech/ansagen.h"
+
 #include "audio/player.h"
 #include "audio/soundcards.h"
 #include "library/audiofile.h"
@@ -83,6 +85,25 @@ void TPlaybackCommands::ConnectSteuerung()
         for (const TCommand& c : commands)
             if (QAction* a = items->*c.Item)
                 connect(a, &QAction::triggered, this, [this, run = c.Run] { (FCore.Controller().*run)(); });
+    // Winding changes only the position, which the title line does not read by itself.
+    for (const TSteuerungItems* items : {&FMenus.MM_S, &FMenus.PM_S, &FMenus.PM_Cti_S}) {
+        for (QAction* a : {items->Vorspulen, items->Rueckspulen})
+            if (a)
+                connect(a, &QAction::triggered, this, [this] {
+                    const playlist::TPlaylist& pl = FCore.PlayList();
+                    if (!pl.Playlist(pl.PlayingIndex1())) return;
+                    SayPosition(speech::TBestaetigung::Position, pl.PlayingTime());
+                });
+        if (items->StopHeadset)
+            connect(items->StopHeadset, &QAction::triggered, this, [this] {
+                FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::HeadsetGestoppt));
+            });
+    }
+}
+
+void TPlaybackCommands::SayPosition(speech::TBestaetigung what, double seconds)
+{
+    FCore.Ansagen().Ansage(speech::Bestaetigung(what, library::DauerToString(qint64(seconds + 0.5))));
 }
 
 void TPlaybackCommands::ConnectSwitches()
@@ -128,13 +149,16 @@ void TPlaybackCommands::ConnectHeadset()
         connect(stop, &QAction::triggered, this, [this, &pl] {
             pl.Player()->Stop(true, false);
             FWindow.ApplyMenuStates();
+            FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::HeadsetGestoppt));
         });
+    const auto windHeadset = [this, &pl](double delta) {
+        pl.Player()->SetHeadsetTime(pl.Player()->HeadsetTime() + delta);
+        SayPosition(speech::TBestaetigung::HeadsetPosition, pl.Player()->HeadsetTime());
+    };
     for (QAction* forward : {FMenus.PM_PL_HeadsetVorspulen, FMenus.PM_MB_HeadsetVorspulen})
-        connect(forward, &QAction::triggered, this,
-                [&pl] { pl.Player()->SetHeadsetTime(pl.Player()->HeadsetTime() + 3.0); });
+        connect(forward, &QAction::triggered, this, [windHeadset] { windHeadset(3.0); });
     for (QAction* back : {FMenus.PM_PL_HeadsetRueckspulen, FMenus.PM_MB_HeadsetRueckspulen})
-        connect(back, &QAction::triggered, this,
-                [&pl] { pl.Player()->SetHeadsetTime(pl.Player()->HeadsetTime() - 3.0); });
+        connect(back, &QAction::triggered, this, [windHeadset] { windHeadset(-3.0); });
 }
 
 void TPlaybackCommands::OnVolumeChanged(int path, int value)
@@ -178,12 +202,17 @@ void TPlaybackCommands::PlayHeadset(const library::TAudioFile* file)
     const auto current = p.HeadsetAudioFile();
     if (current && current->path == Utf8(file->Pfad()) &&
         (p.HeadsetPlayerStatus() == audio::psPlay || p.HeadsetPlayerStatus() == audio::psPause)) {
-        if (p.HeadsetPlayerStatus() == audio::psPlay)
+        using B = speech::TBestaetigung;
+        const bool pause = p.HeadsetPlayerStatus() == audio::psPlay;
+        if (pause)
             p.Pause(true);
         else
             p.Resume(true);
+        FCore.Ansagen().Ansage(speech::Bestaetigung(pause ? B::HeadsetPause : B::HeadsetWeiter));
     } else if (!p.Play(ToPlayerEntry(*file), true, true, 0, false)) {
         FWindow.Message(QMessageBox::Critical, texts::NichtAbspielbar(file->IsUrl(), file->Pfad()));
+    } else {
+        FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::Vorhoeren, EntryName(*file)));
     }
     FWindow.ApplyMenuStates();
 }
@@ -224,6 +253,8 @@ void TPlaybackCommands::ChooseDevice(int path, int listPosition)
     // A running microphone is switched on again on the new device, which may fail.
     FollowMicrophone();
     FCore.NotifyChanged();
+    FCore.Ansagen().Ansage(speech::Bestaetigung(
+        speech::TBestaetigung::Geraet, QString::fromStdString(list.GetDevice(listPosition).DeviceInfo.name)));
 }
 
 } // namespace sonavo::app

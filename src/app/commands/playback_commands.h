@@ -2,6 +2,8 @@
 // Playback: the "PL-Steuerung" items (main menu, context menu, tray), the playback switches of the
 // settings menu, the microphone, the volumes, playing from a playlist entry, pre-listening on the
 // headset, and choosing the sound devices.
+#include "speech/ansagen.h"
+
 #include <QObject>
 
 namespace sonavo::library {
@@ -40,6 +42,8 @@ private:
     void ConnectSteuerung();
     void ConnectSwitches();
     void ConnectHeadset();
+    // "Position 1:23m" after winding.
+    void SayPosition(speech::TBestaetigung what, double seconds);
 
     TProgramCore& FCore;
     TMainMenus& FMenus;

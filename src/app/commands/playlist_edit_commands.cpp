@@ -1,6 +1,7 @@
 #include "commands/playlist_edit_commands.h"
 
 #include "command_rules.h"
+#include "commands/announcements.h"
 #include "commands/window_context.h"
 #include "dialogs/file_dialogs.h"
 #include "dialogs/meta_dlg.h"
@@ -8,6 +9,8 @@
 #include "menus/main_menus.h"
 #include "program_core.h"
 #include "window_texts.h"
+
+#include "speech/ansagen.h"
 
 #include "library/audiofile.h"
 #include "library/medienbib.h"
@@ -119,6 +122,8 @@ void TPlaylistEditCommands::AppendAndShow(const QStringList& files)
         playlist::AppendFiles(pl, files, &FCore.MedienBib(), FWindow.PlaylistSelector().SelectedIndex());
     AfterChange(r.Selection >= 0 ? r.Selection : FWindow.PlaylistSelector().SelectedIndex());
     FWindow.PlaylistSelector().setFocus(Qt::OtherFocusReason);
+    AnsageWhenActive(FWindow.DialogParent(), FCore.Ansagen(),
+                     speech::Bestaetigung(speech::TBestaetigung::TitelHinzu, speech::Tausender(r.Count)));
 }
 
 void TPlaylistEditCommands::DateienAnhaengen()
@@ -210,8 +215,11 @@ void TPlaylistEditCommands::Verschieben(int delta)
 
 void TPlaylistEditCommands::Kopieren()
 {
-    if (const library::TAudioFile* f = FCore.PlayList().Playlist(FWindow.PlaylistSelector().SelectedIndex()))
+    if (const library::TAudioFile* f =
+            FCore.PlayList().Playlist(FWindow.PlaylistSelector().SelectedIndex())) {
         FClipboard->Copy(*f);
+        FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::Kopiert, EntryName(*f)));
+    }
     FWindow.ApplyMenuStates();
 }
 
@@ -219,7 +227,11 @@ void TPlaylistEditCommands::MedienBibKopieren()
 {
     const library::TMedienBib& bib = FCore.MedienBib();
     const int row = FWindow.LibrarySelector().SelectedIndex();
-    if (row >= 0 && row < bib.Count()) FClipboard->Copy(*bib.AudioListe(row));
+    if (row >= 0 && row < bib.Count()) {
+        FClipboard->Copy(*bib.AudioListe(row));
+        FCore.Ansagen().Ansage(
+            speech::Bestaetigung(speech::TBestaetigung::Kopiert, EntryName(*bib.AudioListe(row))));
+    }
     FWindow.ApplyMenuStates();
 }
 
@@ -228,7 +240,10 @@ void TPlaylistEditCommands::Ausschneiden()
     playlist::TPlaylist& pl = FCore.PlayList();
     const int sel = FWindow.PlaylistSelector().SelectedIndex();
     if (sel < 0 || sel >= pl.Count()) return;
+    const QString name = EntryName(*pl.Playlist(sel));
     AfterChange(FClipboard->Cut(pl, sel));
+    // After the list has read its new row.
+    FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::Ausgeschnitten, name));
 }
 
 void TPlaylistEditCommands::Einfuegen()
@@ -302,7 +317,9 @@ bool TPlaylistEditCommands::EditTexts(const library::TAudioFile& entry, TMetaTex
     dlg.SchriftartZuweisen(FWindow.ProgramFont(), FWindow.BackgroundColor());
     const bool ok = ExecMetaDlg(dlg);
     if (ok) result = dlg.Ergebnis();
-    FWindow.RestoreFocus();
+    // Cancelled: the focus goes back at once; accepted, the caller gives it back once the list shows
+    // the edited entry, so that the screen reader reads the new texts.
+    if (!ok) FWindow.RestoreFocus();
     return ok;
 }
 
@@ -315,13 +332,18 @@ void TPlaylistEditCommands::EigenschaftenMedienBib()
     if (!EditTexts(*bib.AudioListe(sel), t)) return;
     // The job may have started while the dialog was open.
     if (bib.UpdateStatus() != 0) {
+        FWindow.RestoreFocus();
         FWindow.Message(QMessageBox::Warning, texts::ComputerWirdDurchsucht);
         return;
     }
     int i = sel;
-    if (!bib.ChangeEigenschaften(i, {}, t.Artist, t.Titel, t.Album, t.Jahr)) return;
-    FWindow.FillMedienBibAnzeige(i);
-    FWindow.LibrarySelector().SetSelectedIndex(i);
+    const bool changed = bib.ChangeEigenschaften(i, {}, t.Artist, t.Titel, t.Album, t.Jahr);
+    if (changed) {
+        FWindow.FillMedienBibAnzeige(i);
+        FWindow.LibrarySelector().SetSelectedIndex(i);
+    }
+    FWindow.RestoreFocus();
+    if (!changed) return;
     QMetaObject::invokeMethod(
         this, [this] { OnPlaylistMessage(1, 1); }, Qt::QueuedConnection);
 }
@@ -342,6 +364,7 @@ void TPlaylistEditCommands::EigenschaftenPlaylist()
         FWindow.FillMedienBibAnzeige(i);
         FWindow.LibrarySelector().SetSelectedIndex(i);
     }
+    FWindow.RestoreFocus();
     QMetaObject::invokeMethod(
         this, [this] { OnPlaylistMessage(2, 0); }, Qt::QueuedConnection);
 }

@@ -1,10 +1,12 @@
 #include "commands/playlist_file_commands.h"
 
+#include "commands/announcements.h"
 #include "commands/window_context.h"
 #include "history_menu.h"
 #include "list_selector.h"
 #include "menus/main_menus.h"
 #include "program_core.h"
+#include "speech/ansagen.h"
 #include "window_texts.h"
 
 #include "library/audiofile.h"
@@ -44,6 +46,12 @@ QString TPlaylistFileCommands::PlaylistFolder() const
     return platform::dialogStartFolder(platform::withTrailingSlash(QFileInfo(file).path()));
 }
 
+void TPlaylistFileCommands::AnnounceSaved(const QString& file)
+{
+    AnsageWhenActive(FWindow.DialogParent(), FCore.Ansagen(),
+                     speech::Bestaetigung(speech::TBestaetigung::Gespeichert, QFileInfo(file).fileName()));
+}
+
 bool TPlaylistFileCommands::PlaylistSpeichern()
 {
     if (FNeuePlaylistS) return PlaylistSpeichernUnter();
@@ -51,6 +59,7 @@ bool TPlaylistFileCommands::PlaylistSpeichern()
     QString error;
     if (FCore.PlayList().SaveToFile(file, &error)) {
         FWindow.StatusBarAktualisieren();
+        AnnounceSaved(file);
         return true;
     }
     if (!error.isEmpty()) FWindow.Message(QMessageBox::Critical, error);
@@ -78,6 +87,7 @@ bool TPlaylistFileCommands::PlaylistSpeichernUnter()
     AddPlaylistHistory(name);
     FNeuePlaylistS = false;
     FWindow.StatusBarAktualisieren();
+    AnnounceSaved(name);
     return true;
 }
 

@@ -34,6 +34,8 @@ public:
     void FillHistoryMenu();
 
 private:
+    // "Playlist gespeichert: NAME", whatever has the focus.
+    void AnnounceSaved(const QString& file);
     void AfterPlaylistLoaded(int selectRow);
 
     TProgramCore& FCore;

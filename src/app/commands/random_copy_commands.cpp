@@ -7,7 +7,9 @@
 #include "list_selector.h"
 #include "menus/main_menus.h"
 #include "program_core.h"
+#include "speech/ansagen.h"
 #include "speech/field_names.h"
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -20,6 +22,15 @@
 #include <algorithm>
 
 namespace sonavo::app {
+
+void AnnounceClosedComboChanges(QComboBox* combo, speech::TAnsagen& ansagen)
+{
+    // Orca reads the open list item by item, but a closed combo box changes silently.
+    QObject::connect(combo, &QComboBox::currentIndexChanged, combo, [combo, &ansagen] {
+        if (combo->hasFocus() && !(combo->view() && combo->view()->isVisible()))
+            ansagen.Ansage(combo->currentText());
+    });
+}
 
 TRandomCopyCommands::TRandomCopyCommands(TProgramCore& core, TMainMenus& menus, TWindowContext& window,
                                          std::function<bool()> saveSettings, QObject* parent)
@@ -102,6 +113,11 @@ void TRandomCopyCommands::PlaylistKopieren()
         TPlaylistCopyDlg dlg(FWindow.DialogParent(), &FCore.PlayList(), FCopyEx.get());
         speech::SpeakNameOnFocus(dlg.LeOrdner, QStringLiteral("Zielordner"), FCore.SrdManager());
         speech::SpeakNameOnFocus(dlg.CBoxRename, QStringLiteral("Dateiname umbenennen"), FCore.SrdManager());
+        dlg.CopyEnded = [this](bool cancelled) {
+            using B = speech::TBestaetigung;
+            FCore.Ansagen().Ansage(speech::Bestaetigung(cancelled ? B::KopierenAbbruch : B::KopierenFertig));
+        };
+        AnnounceClosedComboChanges(dlg.CBoxRename, FCore.Ansagen());
         dlg.SchriftartZuweisen(FWindow.ProgramFont());
         dlg.Box = [this](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {
             return FWindow.Message(icon, text, buttons);

@@ -10,7 +10,16 @@ namespace sonavo::playlist {
 class TCopyEx;
 }
 
+class QComboBox;
+
+namespace sonavo::speech {
+class TAnsagen;
+}
+
 namespace sonavo::app {
+
+// From now on a value chosen in the closed combo box with the keys is said.
+void AnnounceClosedComboChanges(QComboBox* combo, speech::TAnsagen& ansagen);
 
 class TMainMenus;
 class TProgramCore;

@@ -1,5 +1,6 @@
 #include "commands/settings_commands.h"
 
+#include "commands/announcements.h"
 #include "commands/library_commands.h"
 #include "commands/playlist_file_commands.h"
 #include "commands/window_context.h"
@@ -166,6 +167,9 @@ void TSettingsCommands::StandardeinstellungenWiederherstellen()
     // Switched on again, the microphone may stay silent: the box shows that it is off.
     if (FWindow.MicrophoneChecked() && !pl.IsMicrophoneOn()) FWindow.SetMicrophoneChecked(false);
     FCore.NotifyChanged();
+    // The restored setting may have switched the notices off: then nothing is said.
+    AnsageWhenActive(FWindow.DialogParent(), FCore.Ansagen(),
+                     speech::Bestaetigung(speech::TBestaetigung::Standard));
 }
 
 void TSettingsCommands::CollectSettingsValues()

@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 
 namespace sonavo::app {
@@ -16,19 +17,24 @@ int StoredFontColor(const QColor& color)
 
 void NameFontDialogControls(QFontDialog& dialog)
 {
+    // Orca does not read a list's buddy label: each list gets its label's text as name. The family
+    // and style labels point to their lists; the size label points to the size field, which stands
+    // over the one list no label points to (the writing-system label belongs to its combo box).
     const QList<QListView*> lists = dialog.findChildren<QListView*>();
-    // The label of the size field stands over the size list as well: it names the list no label
-    // points to.
-    QString unclaimed;
-    for (QLabel* label : dialog.findChildren<QLabel*>())
-        if (label->buddy() && !lists.contains(label->buddy()) && !label->text().isEmpty())
-            unclaimed = QString(label->text()).remove(QLatin1Char('&'));
-    for (QListView* list : lists) {
-        bool named = !list->accessibleName().isEmpty();
-        for (QLabel* label : dialog.findChildren<QLabel*>())
-            named = named || label->buddy() == list;
-        if (!named && !unclaimed.isEmpty()) list->setAccessibleName(unclaimed);
+    QList<QListView*> unlabelled = lists;
+    QString sizeName;
+    for (QLabel* label : dialog.findChildren<QLabel*>()) {
+        const QString text = QString(label->text()).remove(QLatin1Char('&'));
+        if (text.isEmpty() || !label->buddy()) continue;
+        if (auto* list = qobject_cast<QListView*>(label->buddy()); list && lists.contains(list)) {
+            if (list->accessibleName().isEmpty()) list->setAccessibleName(text);
+            unlabelled.removeAll(list);
+        } else if (qobject_cast<QLineEdit*>(label->buddy())) {
+            sizeName = text;
+        }
     }
+    if (unlabelled.size() == 1 && !sizeName.isEmpty() && unlabelled.constFirst()->accessibleName().isEmpty())
+        unlabelled.constFirst()->setAccessibleName(sizeName);
 }
 
 std::optional<QFont> ChooseProgramFont(QWidget* parent, const QFont& current)

@@ -1,5 +1,7 @@
 #include "dialogs/meta_dlg.h"
 
+#include "speech/field_names.h"
+
 #include "layout.h"
 #include "library/audiofile.h"
 
@@ -229,7 +231,10 @@ bool TMetaDlg::eventFilter(QObject* AWatched, QEvent* AEvent)
         // A field that keeps its focus while the window is activated again was named already.
         const auto reason = static_cast<QFocusEvent*>(AEvent)->reason();
         if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) break;
-        if (const QString name = FieldName(AWatched); !name.isEmpty() && OnSpeak) OnSpeak(name);
+        // Orca names a labelled field with a text itself.
+        if (const QString name = FieldName(AWatched);
+            !name.isEmpty() && OnSpeak && !speech::ScreenReaderNamesField(AWatched))
+            OnSpeak(name);
         break;
     }
     case QEvent::FocusOut:

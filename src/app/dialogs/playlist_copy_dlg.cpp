@@ -129,6 +129,7 @@ void TPlaylistCopyDlg::CaptionZuweisen()
     BtnStartStop->setText(FTag == 0 ? QStringLiteral("&Starten") : QStringLiteral("&Stoppen"));
     // The names the screen reader says when the field is entered.
     LeOrdner->setAccessibleName(QStringLiteral("Zielordner"));
+    LblOrdner->setAccessibleName(LeOrdner->accessibleName()); // one text: Orca says both when they differ
     CBoxRename->setAccessibleName(QStringLiteral("Dateiname umbenennen"));
     BtnOrdner->setAccessibleName(QStringLiteral("Zielordner auswählen"));
 }
@@ -350,6 +351,11 @@ void TPlaylistCopyDlg::CopyFinished(bool ACancelled)
 {
     SetStatus(ACancelled ? QStringLiteral("Abgebrochen") : QStringLiteral("Fertig"));
     SetTag(0);
+    // Orca does not read a new text of the focused status: the end is said, wherever the focus is.
+    // Where the focus moves onto the status, Orca reads it there.
+    const bool statusRead =
+        isVisible() && !StStatus->hasFocus() && !(!ACancelled && CbCloseWindow->isChecked());
+    if (CopyEnded && !statusRead) CopyEnded(ACancelled);
     if (!ACancelled && CbCloseWindow->isChecked()) {
         BtnStartStop->setEnabled(false);
         QDialog::reject();

@@ -57,6 +57,9 @@ public:
         Box;
     std::function<QString(const QString&, const QString&)> ChooseFolder;
     std::function<QString()> DefaultTarget;
+    // A copy ended (true: cancelled) where the user would not hear it by the focus moving onto the
+    // status: on the status already, or with the window closing.
+    std::function<void(bool)> CopyEnded;
 
     QLabel* LblOrdner = nullptr;
     QLineEdit* LeOrdner = nullptr;

@@ -186,12 +186,17 @@ void TRandomDlg::CaptionZuweisen()
     BtnOK->setText(QStringLiteral("O&K"));
     BtnStandard->setText(QStringLiteral("&Standard"));
     BtnAbbrechen->setText(QStringLiteral("&Abbrechen"));
-    // The names the screen reader says when a field is entered.
-    SeAnzahl->setAccessibleName(QStringLiteral("Anzahl"));
-    SeMinDauer->setAccessibleName(QStringLiteral("Min. Dauer"));
-    SeMaxDauer->setAccessibleName(QStringLiteral("Max. Dauer"));
-    SeVonJahr->setAccessibleName(QStringLiteral("Von Jahr"));
-    SeBisJahr->setAccessibleName(QStringLiteral("Bis Jahr"));
+    // The names the screen reader says when a field is entered. Orca says a field's label and its
+    // name when they differ, so both get the same one text; "Min. Dauer" would be cut at its full stop.
+    const std::pair<QLabel*, const char*> names[] = {{LblAnzahl, "Anzahl"},
+                                                     {LblMinDauer, "Mindestdauer"},
+                                                     {LblMaxDauer, "Höchstdauer"},
+                                                     {LblVonJahr, "Von Jahr"},
+                                                     {LblBisJahr, "Bis Jahr"}};
+    for (const auto& [label, name] : names) {
+        label->setAccessibleName(QString::fromUtf8(name));
+        label->buddy()->setAccessibleName(QString::fromUtf8(name));
+    }
 }
 
 void TRandomDlg::SchriftartZuweisen(const QFont& font)

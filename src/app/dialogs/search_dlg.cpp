@@ -1,6 +1,7 @@
 #include "dialogs/search_dlg.h"
 
 #include "layout.h"
+#include "speech/field_names.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -302,7 +303,9 @@ bool TSearchDlg::eventFilter(QObject* watched, QEvent* event)
         if (KeyInField(tag, static_cast<QKeyEvent*>(event))) return true;
         break;
     case QEvent::FocusIn:
-        if (watched == Field(tag)) emit Speak(QString::fromLatin1(kNames[tag]));
+        // Orca names a labelled field with a text itself.
+        if (watched == Field(tag) && !speech::ScreenReaderNamesField(watched))
+            emit Speak(QString::fromLatin1(kNames[tag]));
         break;
     case QEvent::FocusOut:
         if (tag == 0) BegriffeRegel();
