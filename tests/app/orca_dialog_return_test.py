@@ -37,12 +37,6 @@ DIALOGS = [
 ]
 
 
-def make_title(path, artist, title):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1",
-                    "-c:a", "libmp3lame", "-metadata", f"artist={artist}", "-metadata", f"title={title}", path],
-                   check=True, timeout=60)
-
-
 def main(program):
     folder = os.environ["XDG_CONFIG_HOME"] + "/Musik"
     config = os.environ["XDG_CONFIG_HOME"] + "/Sonavo"
@@ -50,7 +44,7 @@ def main(program):
     os.makedirs(config, exist_ok=True)
     os.makedirs(os.path.join(os.environ["HOME"], *[EMPTY] * ROUNDS), exist_ok=True)
     for i in range(1, TITLES + 1):
-        make_title(f"{folder}/Lied {i}.mp3", f"Interpret {i}", f"Lied {i}")
+        orca_spoken.make_title(f"{folder}/Lied {i}.mp3", f"Interpret {i}", f"Lied {i}", seconds=1)
     with open(folder + "/liste.m3u", "w") as m3u:
         m3u.write("#EXTM3U\r\n" + "".join(f"Lied {i}.mp3\r\n" for i in range(1, TITLES + 1)))
     with open(config + "/Sonavo.ini", "w") as ini:
