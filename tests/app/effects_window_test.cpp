@@ -4,7 +4,6 @@
 #include "menus/main_menus.h"
 #include "program_core.h"
 
-#include "../speech/fake_platform.h"
 #include "audio/effekte.h"
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
@@ -12,6 +11,7 @@
 #include "audio/soundcards.h"
 #include "playlist/playlist.h"
 #include "qt_wait.h"
+#include "recording_speech.h"
 #include "settings/settings_file.h"
 #include "speech/ansagen.h"
 #include "speech/srd_manager.h"
@@ -53,24 +53,6 @@ bool MakeFile(const QString& path, const QByteArray& content)
     return f.open(QIODevice::WriteOnly) && f.write(content) == content.size();
 }
 
-class TRecordingDriver : public speech::TScreenReaderDriver
-{
-public:
-    explicit TRecordingDriver(QStringList& said) : TScreenReaderDriver("Test", true, true), FSaid(said) {}
-    bool Speak(const QString& S, bool Interrupt) override
-    {
-        FSaid << (Interrupt ? "!" : "") + S;
-        return true;
-    }
-    bool Braille(const QString&) override { return true; }
-    bool IsSpeaking() override { return false; }
-    bool Silence() override { return true; }
-    bool IsActive() override { return true; }
-
-private:
-    QStringList& FSaid;
-};
-
 } // namespace
 
 QT_BEGIN_NAMESPACE
@@ -105,13 +87,8 @@ protected:
         auto backend = std::make_unique<audio::engine::OfflineBackend>();
         backend->setOutputs({{"Hauptausgabe", true}, {"Kopfhörer", false}});
         Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        auto manager = std::make_unique<speech::TSrdManager>(
-            std::make_unique<speech::test::TFakePlatform>(Platform), [this](speech::TSrdPlatform&) {
-                std::vector<std::unique_ptr<speech::TScreenReaderDriver>> list;
-                list.push_back(std::make_unique<TRecordingDriver>(Said));
-                return list;
-            });
-        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr, std::move(manager));
+        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr,
+                                                   sonavo::test::RecordingSrdManager(Platform, Said));
         Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
         Window->show();
         Window->activateWindow();

@@ -8,6 +8,7 @@
 #include "menus/main_menus.h"
 #include "program_core.h"
 #include "speech/field_names.h"
+#include "speech/srd_manager.h"
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -62,6 +63,8 @@ void TRandomCopyCommands::ZufallsPlaylist()
                                           {dlg.SeVonJahr, "Von Jahr"},
                                           {dlg.SeBisJahr, "Bis Jahr"}})
             speech::SpeakNameOnFocus(field, QString::fromUtf8(name), FCore.SrdManager());
+        connect(&dlg, &TRandomDlg::Speak, this,
+                [this](const QString& text) { FCore.SrdManager().Output(text, false); });
         dlg.SchriftartZuweisen(FWindow.ProgramFont());
         dlg.SetRandomSettings(v.RandomSettings);
         if (dlg.exec() != QDialog::Accepted || FWindow.Closing()) {
