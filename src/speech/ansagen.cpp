@@ -31,7 +31,9 @@ QString SucheBeendetAnsage(qint64 Anzahl)
     QString digits = QString::number(Anzahl < 0 ? 0 : Anzahl);
     for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
         digits.insert(i, QLatin1Char('.'));
-    return QStringLiteral("Suche beendet: %1 Audiodateien gefunden").arg(digits);
+    return (Anzahl == 1 ? QStringLiteral("Suche beendet: %1 Audiodatei gefunden")
+                        : QStringLiteral("Suche beendet: %1 Audiodateien gefunden"))
+        .arg(digits);
 }
 
 } // namespace sonavo::speech

@@ -58,6 +58,7 @@ TEST(Ansagen, Texts)
         {0, "0"}, {999, "999"}, {1000, "1.000"}, {35000, "35.000"}, {1000023, "1.000.023"}, {-5, "0"}};
     for (const auto& [n, text] : counts)
         EXPECT_EQ(SucheBeendetAnsage(n), QStringLiteral("Suche beendet: %1 Audiodateien gefunden").arg(text));
+    EXPECT_EQ(SucheBeendetAnsage(1), QStringLiteral("Suche beendet: 1 Audiodatei gefunden"));
 }
 
 } // namespace

@@ -18,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -44,7 +43,8 @@ TPlaylistEditCommands::TPlaylistEditCommands(TProgramCore& core, TMainMenus& men
       FClipboard(std::make_unique<playlist::TAudioFileClipboard>())
 {
     OpenFiles = [this](const QString& title, const QString& filter, const QString& start) {
-        return QFileDialog::getOpenFileNames(FWindow.DialogParent(), title, start, filter);
+        return FWindow.WindowDialogs().OpenFiles ? FWindow.WindowDialogs().OpenFiles(title, filter, start)
+                                                 : QStringList();
     };
     ExecMetaDlg = [](TMetaDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
 
