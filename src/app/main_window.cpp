@@ -27,6 +27,7 @@
 #include "title_line.h"
 #include "updater/updater_launch.h"
 #include "window_return.h"
+#include "window_texts.h"
 
 #include "audio/player.h"
 #include "audio/soundcards.h"
@@ -887,8 +888,10 @@ void TForm1_SNV::SetTrayMode(bool value)
 {
     if (value) {
         if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-            // Without a notification area a hidden window could not be brought back: minimise it.
+            // Without a notification area a hidden window could not be brought back: minimise it,
+            // and say so, since the user asked for something else.
             showMinimized();
+            if (FCore) FCore->SrdManager().Output(texts::KeineSymbolablageMinimiert, false);
             return;
         }
         FInTray = true;
@@ -1031,6 +1034,7 @@ bool TForm1_SNV::CloseQuery()
 {
     const TCommandState s = CurrentState();
     const bool wasInTray = FInTray;
+    bool aborted = false;
     auto ask = [&](TCloseBox box, const QString& text) {
         if (FInTray) SetTrayMode(false); // a question is never asked from the tray
         return FAsk ? FAsk(box, text) : ShowCloseBox(this, box, text);
@@ -1049,6 +1053,7 @@ bool TForm1_SNV::CloseQuery()
             if (ask(TCloseBox::LibraryBusy, CloseBoxText(TCloseBox::LibraryBusy)) != QMessageBox::Yes)
                 return false;
             if (FCloseActions.AbortLibraryJob) FCloseActions.AbortLibraryJob();
+            aborted = true;
         }
         if (!s.AutoSaveMedienBib && s.LibraryChanged) {
             const int answer = ask(TCloseBox::SaveLibrary, CloseBoxText(TCloseBox::SaveLibrary));
@@ -1063,6 +1068,8 @@ bool TForm1_SNV::CloseQuery()
         return true;
     };
     const bool allowed = query();
+    // The window stays open: later jobs must be heard again.
+    if (!allowed && aborted && FCloseActions.ResumeLibraryJobs) FCloseActions.ResumeLibraryJobs();
     if (!allowed && wasInTray && !FInTray) SetTrayMode(true);
     return allowed;
 }

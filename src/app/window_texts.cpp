@@ -122,7 +122,7 @@ QString AktualisiertUndNichtGefunden(int updated, int missing)
 {
     return QStringLiteral(
                "Aktualisierte Audiodateien: %1\nNicht gefundene Audiodateien: %2\nSollen alle nicht "
-               "gefundenen Audodateien aus der Playlist entfernt werden?")
+               "gefundenen Audiodateien aus der Playlist entfernt werden?")
         .arg(GroupedNumber(updated), GroupedNumber(missing));
 }
 
@@ -134,7 +134,7 @@ QString EntfernteAudiodateien(int removed)
 QString NichtGefundeneEntfernenFrage(int updated, int notFound)
 {
     return QStringLiteral("Aktualisierte Audiodateien: %1\nNicht gefundene Audiodateien: %2\nSollen alle "
-                          "nicht gefundenen Audodateien aus der Mediathek entfernt werden?")
+                          "nicht gefundenen Audiodateien aus der Mediathek entfernt werden?")
         .arg(GroupedNumber(updated), GroupedNumber(notFound));
 }
 

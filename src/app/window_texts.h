@@ -25,10 +25,17 @@ namespace sonavo::app::texts {
 // Playback
 QString NichtAbspielbar(bool isStation, const QString& path);
 
+// Window
+// Said when "In Symbolablage minimieren" finds no notification area to go to.
+inline const QString KeineSymbolablageMinimiert =
+    QStringLiteral("Keine Symbolablage vorhanden: Sonavo wurde minimiert");
+
 // Playlist files
-inline const QString PlaylistSaveFilter = QStringLiteral("Playlist-Dateien (*.m3u *.m3u8 *.txt)");
+// The file dialogs show these in Qt's form (QtNameFilters).
+inline const QString PlaylistSaveFilter =
+    QStringLiteral("Playlist-Dateien (*.m3u;*.m3u8;*.txt)|*.m3u;*.m3u8;*.txt");
 inline const QString PlaylistOpenFilter =
-    QStringLiteral("Playlist-Dateien (*.m3u *.m3u8 *.txt);;Alle Dateien (*.*)");
+    QStringLiteral("Playlist-Dateien (*.m3u;*.m3u8;*.txt)|*.m3u;*.m3u8;*.txt|Alle Dateien (*.*)|*.*");
 inline const QString SpeicherePlaylist = QStringLiteral("Speichere Playlist");
 inline const QString LadePlaylistLeeren = QStringLiteral("Lade Playlist (aktuelle Playlist wird geleert)");
 inline const QString LadePlaylistAnhaengen = QStringLiteral("Lade Playlist (an aktuelle Playlist anhängen)");
@@ -40,8 +47,8 @@ QString PlaylistNichtGeladen(const QString& file);
 QString PlaylistDateiExistiertNicht(const QString& file);
 
 // Library
-inline const QString MediathekOpenFilter = QStringLiteral("Mediathek (*.mbk);;Alle Dateien (*)");
-inline const QString MediathekSaveFilter = QStringLiteral("Mediathek (*.mbk)");
+inline const QString MediathekOpenFilter = QStringLiteral("Mediathek (*.mbk)|*.mbk|Alle Dateien (*.*)|*.*");
+inline const QString MediathekSaveFilter = QStringLiteral("Mediathek (*.mbk)|*.mbk");
 inline const QString LadeMediathekTitel = QStringLiteral("Lade Mediathek");
 inline const QString SpeichereMediathekTitel = QStringLiteral("Speichere Mediathek");
 inline const QString MediathekAenderungenSpeichern = QStringLiteral("Änderungen an der Mediathek speichern?");
@@ -88,7 +95,7 @@ inline const QString SchonAlleInMediathek =
 inline const QString KeineAudiodateiGefunden =
     QStringLiteral("Keine geeignete Audiodatei in gesamter Mediathek gefunden!");
 inline const QString KeineAudiodateiMehr = QStringLiteral("Keine Audiodatei mehr gefunden!");
-// The question after a refresh that missed files ("Audodateien" is the program's own spelling).
+// The question after a refresh that missed files.
 QString NichtGefundeneEntfernenFrage(int updated, int notFound);
 QString HinzugefuegteAudiodateien(int count);
 

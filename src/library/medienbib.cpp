@@ -680,6 +680,14 @@ void TMedienBib::Abort()
     FUpdateStatus.exchange(0);
 }
 
+void TMedienBib::ResumeAfterAbort()
+{
+    if (!FAborted.load()) return;
+    // Still stopping, the old job would otherwise go on and talk again.
+    WaitForJob();
+    FAborted.store(false);
+}
+
 void TMedienBib::WaitForJob()
 {
     for (QThread* t : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) {

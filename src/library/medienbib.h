@@ -146,10 +146,18 @@ public:
     bool WaitUntilIdle(const std::function<bool()>& aClosing);
     // Sets the job state to idle and stops delivering job messages (program end).
     void Abort();
+    // Undoes Abort when the program does not end after all: waits for the stopped job's thread and
+    // delivers job messages again, so the next job starts clean.
+    void ResumeAfterAbort();
     // Runs the calling (main) thread's events until no job thread is left.
     void WaitForJob();
 
     bool LoadFromFile(const QString& AFilename);
+    // Opening another library file: its entries take the place of the current ones. When the file
+    // cannot be read (missing, no library, unreadable), the library keeps its entries, drives,
+    // changed state and damage note exactly as they were and the window gets WM_MEDIENBIB (8, -1)
+    // to show them again; false then.
+    bool ReplaceFromFile(const QString& AFilename);
     TSaveResult SaveToFile(const QString& AFilename);
     // The blocks after the header; false when reading stopped at damage.
     bool LoadFromStream(ByteReader& aStream);

@@ -93,6 +93,68 @@ bool TMedienBib::LoadFromFile(const QString& AFilename)
     }
 }
 
+bool TMedienBib::ReplaceFromFile(const QString& AFilename)
+{
+    // A missing file would start a merge of nothing, which empties the library.
+    if (!QFileInfo(AFilename).isFile()) return false;
+    // The current library is set aside until the new file is read: a failed open must not leave an
+    // empty or half library that the next save writes over the user's own file.
+    TAudioFileList pfadSort, artistSort, pending;
+    QStringList lines;
+    TDriveList drives;
+    QStringList drivesString;
+    const bool changed = Changed();
+    const bool changeAfterUpdate = ChangeAfterUpdate();
+    const QString damagedFile = FDamagedFile;
+    const bool lastLoadIncomplete = FLastLoadIncomplete;
+    {
+        std::lock_guard lock(CSMedienBib);
+        pfadSort.swap(Mp3ListePfadSort);
+        artistSort.swap(Mp3ListeArtistSort);
+        pending.swap(UpdateList);
+        lines.swap(AlleArtists);
+        tmpMp3ListePfadSort.clear();
+        tmpMp3ListeArtistSort.clear();
+        SearchTextsChanged();
+    }
+    {
+        std::lock_guard lock(CSDrives);
+        drives.swap(FUsedDrives);
+        drivesString.swap(FUsedDrivesString);
+    }
+    Send(WM_MEDIENBIB, 8, -1);
+    if (LoadFromFile(AFilename)) {
+        for (TAudioFile* f : pfadSort)
+            delete f;
+        for (TAudioFile* f : pending)
+            delete f;
+        return true;
+    }
+    {
+        std::lock_guard lock(CSMedienBib);
+        for (TAudioFile* f : UpdateList) // what a broken file gave before it failed
+            delete f;
+        UpdateList = std::move(pending);
+        Mp3ListePfadSort = std::move(pfadSort);
+        Mp3ListeArtistSort = std::move(artistSort);
+        AlleArtists = std::move(lines);
+        SearchTextsChanged();
+    }
+    {
+        std::lock_guard lock(CSDrives);
+        FUsedDrives = std::move(drives);
+        FUsedDrivesString = std::move(drivesString);
+    }
+    FLoadedRuns.clear();
+    FDrivesLoaded = false;
+    FDamagedFile = damagedFile;
+    FLastLoadIncomplete = lastLoadIncomplete;
+    SetChangeAfterUpdate(changeAfterUpdate);
+    SetChanged(changed);
+    Send(WM_MEDIENBIB, 8, -1);
+    return false;
+}
+
 void TMedienBib::ReattachLoadedDrives()
 {
     if (!FDrivesLoaded) return;

@@ -41,12 +41,15 @@ QString Tausender(qint64 Anzahl)
 
 QString SucheBeendetAnsage(qint64 Anzahl)
 {
-    return QStringLiteral("Suche beendet: %1 Audiodateien gefunden").arg(Tausender(Anzahl));
+    return (Anzahl == 1 ? QStringLiteral("Suche beendet: %1 Audiodatei gefunden")
+                        : QStringLiteral("Suche beendet: %1 Audiodateien gefunden"))
+        .arg(Tausender(Anzahl));
 }
 
 QString SucheLaeuftAnsage(qint64 Anzahl)
 {
-    return QStringLiteral("%1 Audiodateien gefunden").arg(Tausender(Anzahl));
+    return (Anzahl == 1 ? QStringLiteral("%1 Audiodatei gefunden") : QStringLiteral("%1 Audiodateien gefunden"))
+        .arg(Tausender(Anzahl));
 }
 
 QString Bestaetigung(TBestaetigung Was, const QString& Name)

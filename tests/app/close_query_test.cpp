@@ -30,6 +30,7 @@ protected:
         };
         actions.LibraryFilename = [] { return QStringLiteral("/home/u/.config/Sonavo/Sonavo.mbk"); };
         actions.AbortLibraryJob = [this] { Done << "Abort"; };
+        actions.ResumeLibraryJobs = [this] { Done << "Resume"; };
         actions.StopPlayback = [this] { Done << "Stop"; };
         actions.SaveSettings = [this] {
             Done << "SaveSettings";
@@ -105,6 +106,19 @@ TEST_F(CloseQuery, Paths)
          {B::LibraryBusy},
          {}},
         {"job Ja", 3, 1, false, false, false, true, true, {Yes}, true, {B::LibraryBusy}, {"Abort"}},
+        // The window stays open after the job was stopped: the library reports its jobs again.
+        {"job Ja, library Abbrechen",
+         3,
+         1,
+         false,
+         true,
+         false,
+         true,
+         true,
+         {Yes, Cancel},
+         false,
+         {B::LibraryBusy, B::SaveLibrary},
+         {"Abort", "Resume"}},
         {"library Abbrechen", 3, 0, false, true, false, true, true, {Cancel}, false, {B::SaveLibrary}, {}},
         {"library save fails",
          3,

@@ -4,7 +4,6 @@
 #include "menus/main_menus.h"
 #include "program_core.h"
 
-#include "../speech/fake_platform.h"
 #include "audio/effekte.h"
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
@@ -12,6 +11,7 @@
 #include "audio/soundcards.h"
 #include "playlist/playlist.h"
 #include "qt_wait.h"
+#include "../speech/fake_platform.h"
 #include "settings/settings_file.h"
 #include "speech/ansagen.h"
 #include "speech/srd_manager.h"

@@ -182,7 +182,7 @@ TEST_F(LibraryJobsWindow, RefreshReportsChangedAndMissingFilesAndCleansUpOnReque
     const QString ask = QStringLiteral("Soll die Mediathek aktualisiert werden?");
     const QString question = QStringLiteral(
         "Aktualisierte Audiodateien: 1\nNicht gefundene Audiodateien: 1\nSollen alle nicht gefundenen "
-        "Audodateien aus der Mediathek entfernt werden?");
+        "Audiodateien aus der Mediathek entfernt werden?");
     struct TCase
     {
         const char* Name;
@@ -346,6 +346,50 @@ TEST_F(LibraryJobsWindow, ClosingDuringARefreshStopsItAndWritesNothingHalf)
     EXPECT_TRUE(Messages.empty());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), before);
+}
+
+TEST_F(LibraryJobsWindow, JobsReportAgainAfterTheCloseWasCancelled)
+{
+    Library(Files);
+    Bib().SetChanged(true); // the close asks to save the library, and "Abbrechen" keeps the window
+    std::vector<app::TCloseBox> asked;
+    Window->SetAskFunction([&](app::TCloseBox box, const QString&) {
+        asked.push_back(box);
+        return box == app::TCloseBox::LibraryBusy ? QMessageBox::Yes : QMessageBox::Cancel;
+    });
+    ASSERT_TRUE(Trigger("MM_MB_Aktualisieren"));
+    ASSERT_NE(Bib().UpdateStatus(), 0);
+    EXPECT_FALSE(Window->close());
+    EXPECT_EQ(asked, (std::vector{app::TCloseBox::LibraryBusy, app::TCloseBox::SaveLibrary}));
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_EQ(Bib().UpdateStatus(), 0);
+
+    // A refresh answers with its box, and its changes reach the list.
+    ASSERT_TRUE(MakeMp3(Files[0], QStringLiteral("Neuer Interpret"), QStringLiteral("Lied 1")));
+    ASSERT_TRUE(Touch(Files[0], 120));
+    Messages.clear();
+    ASSERT_TRUE(Trigger("MM_MB_Aktualisieren"));
+    ASSERT_TRUE(WaitForBoxes(2)) << Texts(Messages).join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Texts(Messages), (QStringList{QStringLiteral("Soll die Mediathek aktualisiert werden?"),
+                                            QStringLiteral("Aktualisierte Audiodateien: 1")}));
+    const int row = RowOfTitle(QStringLiteral("Lied 1"));
+    ASSERT_GE(row, 0);
+    const QString line = Window->CB_MedienBib->RowModel()
+                             ->data(Window->CB_MedienBib->RowModel()->index(row, 0), Qt::DisplayRole)
+                             .toString();
+    EXPECT_TRUE(line.contains(QStringLiteral("Neuer Interpret"))) << line.toStdString();
+
+    // A file search ends, and leaves the library menu usable.
+    const QString more = Folder.filePath(QStringLiteral("mehr/"));
+    ASSERT_TRUE(QDir().mkpath(more));
+    ASSERT_TRUE(QFile::copy(Files[1], more + QStringLiteral("Noch eins.mp3")));
+    Window->Dialogs.ChooseFolder = [&](const QString&, const QString&) { return more; };
+    ASSERT_TRUE(Trigger("MM_MB_Computer"));
+    ASSERT_TRUE(WaitUntil([&] { return Bib().UpdateStatus() == 0 && Bib().Count() == 4; }));
+    ASSERT_TRUE(WaitUntil([&] { return Window->CB_MedienBib->Count() == 4; }));
+    Window->ApplyMenuStates();
+    EXPECT_TRUE(Window->Action(QStringLiteral("MM_MB_Computer"))->isEnabled());
+    EXPECT_TRUE(Window->Action(QStringLiteral("MM_MB_Laden"))->isEnabled());
 }
 
 // ---- the search ----

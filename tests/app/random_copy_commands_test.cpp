@@ -15,6 +15,7 @@
 #include "playlist/playlist_copy.h"
 #include "program_core.h"
 #include "qt_wait.h"
+#include "../speech/fake_platform.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
@@ -70,7 +71,8 @@ protected:
         auto backend = std::make_unique<audio::engine::OfflineBackend>();
         backend->setOutputs({{"Hauptausgabe", true}});
         Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine);
+        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr,
+                                                   speech::test::RecordingManager(Platform, Said));
         Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
         Window->Dialogs.Message = [this](QMessageBox::Icon, const QString& text,
                                          QMessageBox::StandardButtons) {
@@ -149,6 +151,8 @@ protected:
     }
 
     QTemporaryDir Folder;
+    speech::test::TFakeState Platform;
+    QStringList Said; // what the screen reader was given
     settings::TSettingsEnvironment Env;
     std::unique_ptr<audio::engine::Engine> Engine;
     std::unique_ptr<app::TProgramCore> Core;
@@ -223,6 +227,91 @@ TEST_F(RandomCopyCommands, RandomPlaylistIsAppendedWithItsBoxAndSelection)
         const settings::TRandomSettings stored = Stored().RandomSettings;
         EXPECT_EQ(stored.Anzahl, c.Anzahl);
         EXPECT_EQ(stored.CBoxDauer, c.Dauer);
+    }
+}
+
+TEST_F(RandomCopyCommands, RepairedYearsAreTheOnesDrawnFromAndAreSpoken)
+{
+    // One title per year; the stored range is 2010 to 2025.
+    const int years[] = {2000, 2005, 2007, 2010, 2015, 2019, 2025, 2030};
+    library::TMedienBib& bib = *Window->MedienBib();
+    ASSERT_EQ(bib.Count(), 8);
+    for (int i = 0; i < bib.Count(); ++i)
+        bib.AudioListe(i)->SetYear(QString::number(years[i]));
+    enum class TWay
+    {
+        Leave, // Tab out of the field, then OK
+        Ok,    // OK pressed while the field has the focus
+        Enter  // Enter in the field
+    };
+    struct TCase
+    {
+        const char* Name;
+        bool Von; // typed into "Von Jahr", else "Bis Jahr"
+        const char* Typed;
+        TWay Way;
+        int Von2, Bis2; // the range drawn from
+        const char* Said;
+    };
+    const TCase cases[] = {
+        {"first year above the last, field left", true, "2030", TWay::Leave, 2025, 2025,
+         "Von Jahr auf 2025 gesetzt"},
+        {"first year above the last, OK", true, "2030", TWay::Ok, 2025, 2025, "Von Jahr auf 2025 gesetzt"},
+        {"first year above the last, Enter", true, "2030", TWay::Enter, 2025, 2025,
+         "Von Jahr auf 2025 gesetzt"},
+        {"last year below the first, field left", false, "2005", TWay::Leave, 2010, 2010,
+         "Bis Jahr auf 2010 gesetzt"},
+        {"last year below the first, OK", false, "2005", TWay::Ok, 2005, 2005, "Von Jahr auf 2005 gesetzt"},
+        {"last year below the first, Enter", false, "2005", TWay::Enter, 2005, 2005,
+         "Von Jahr auf 2005 gesetzt"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Playlist().Clear();
+        Window->RefillPlaylist(-1);
+        settings::TRandomSettings stored;
+        stored.Anzahl = 100;
+        stored.CBoxJahr = true;
+        stored.VonJahr = 2010;
+        stored.BisJahr = 2025;
+        Core->Settings()->Values.RandomSettings = stored;
+        Said.clear();
+        bool seen = false;
+        OnDialog<app::TRandomDlg>([&](app::TRandomDlg& dlg) {
+            seen = true;
+            QApplication::setActiveWindow(&dlg); // offscreen, focus moves only in the active window
+            app::TStepSpinBox* field = c.Von ? dlg.SeVonJahr : dlg.SeBisJahr;
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromLatin1(c.Typed));
+            switch (c.Way) {
+            case TWay::Leave:
+                QTest::keyClick(field, Qt::Key_Tab);
+                dlg.BtnOK->click();
+                break;
+            case TWay::Ok:
+                dlg.BtnOK->click();
+                break;
+            case TWay::Enter:
+                QTest::keyClick(field, Qt::Key_Return);
+                break;
+            }
+            if (dlg.isVisible()) dlg.reject(); // never left open
+        });
+        ASSERT_TRUE(Trigger("MM_PL_ZufallsPlaylist"));
+        ASSERT_TRUE(seen);
+        const settings::TRandomSettings used = Core->Settings()->Values.RandomSettings;
+        EXPECT_EQ(used.VonJahr, c.Von2);
+        EXPECT_EQ(used.BisJahr, c.Bis2);
+        int within = 0;
+        for (int y : years)
+            within += y >= c.Von2 && y <= c.Bis2;
+        EXPECT_EQ(Playlist().Count(), within);
+        for (int i = 0; i < Playlist().Count(); ++i) {
+            const int year = Playlist().Playlist(i)->Year().toInt();
+            EXPECT_TRUE(year >= c.Von2 && year <= c.Bis2) << year;
+        }
+        EXPECT_TRUE(Said.contains(QString::fromUtf8(c.Said))) << Said.join(QLatin1Char('|')).toStdString();
     }
 }
 

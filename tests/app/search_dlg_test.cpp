@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -195,6 +197,26 @@ TEST_F(SearchDlgTest, RefusesTheVerticalBarInEveryField)
         QTest::keyClicks(e, "a|b");
         EXPECT_EQ(e->text(), "ab") << e->objectName().toStdString();
     }
+}
+
+TEST_F(SearchDlgTest, RefusesTheVerticalBarFromTheClipboard)
+{
+    // Ctrl+V and the context menu's "Paste" (QLineEdit::paste) bypass the key filter.
+    dlg.SetSearchSettings(settings(""));
+    QGuiApplication::clipboard()->setText(QStringLiteral("Queen|Bohemian"));
+    for (QLineEdit* e : {dlg.Le1Artist, dlg.Le2Titel, dlg.Le3Album, dlg.Le0Begriffe}) {
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_FALSE(e->text().contains('|')) << e->objectName().toStdString();
+        e->paste();
+        EXPECT_FALSE(e->text().contains('|')) << e->objectName().toStdString();
+        EXPECT_FALSE(dlg.GetSearchSettings().Begriffe.contains('|'));
+    }
+    // A paste without a bar still goes in.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Queen"));
+    dlg.Le0Begriffe->clear();
+    dlg.Le0Begriffe->paste();
+    EXPECT_EQ(dlg.Le0Begriffe->text(), QStringLiteral("Queen"));
 }
 
 TEST_F(SearchDlgTest, LeerenEmptiesEverythingAndUnlocks)

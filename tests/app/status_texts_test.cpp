@@ -1,4 +1,5 @@
 #include "status_texts.h"
+#include "window_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -170,4 +171,15 @@ TEST(StatusTexts, StatusBarPanels)
     EXPECT_EQ(w[1], 350);
     EXPECT_EQ(w[2], 220);
     EXPECT_EQ(w[3], 131);
+}
+
+TEST(WindowTexts, RefreshQuestionsSpellAudiodateien)
+{
+    // The screen reader reads a misspelt word as a string of letters.
+    for (const QString& text :
+         {texts::AktualisiertUndNichtGefunden(1, 2), texts::NichtGefundeneEntfernenFrage(1, 2)}) {
+        EXPECT_TRUE(text.contains(QStringLiteral("nicht gefundenen Audiodateien aus der")))
+            << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Audodateien")));
+    }
 }

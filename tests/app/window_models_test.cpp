@@ -15,18 +15,22 @@
 #include "playlist/playlist.h"
 #include "program_core.h"
 #include "qt_wait.h"
+#include "../speech/fake_platform.h"
 #include "settings/settings_file.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSlider>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -77,7 +81,8 @@ protected:
         auto backend = std::make_unique<audio::engine::OfflineBackend>();
         backend->setOutputs({{"Hauptausgabe", true}, {"Kopfhörer", false}});
         Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine);
+        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr,
+                                                   speech::test::RecordingManager(Platform, Said));
         Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
         Window->Dialogs.OpenFile = [this](const QString&, const QString&, const QString&) { return Chosen; };
         Window->Dialogs.SaveFile = [this](const QString&, const QString&, const QString&) { return Chosen; };
@@ -133,6 +138,8 @@ protected:
     }
 
     QTemporaryDir Folder;
+    speech::test::TFakeState Platform;
+    QStringList Said; // what the screen reader was given
     std::unique_ptr<audio::engine::Engine> Engine;
     std::unique_ptr<app::TProgramCore> Core;
     std::unique_ptr<TForm1_SNV> Window;
@@ -499,6 +506,120 @@ TEST_F(WindowModels, LibraryFilesSortAndHistory)
     EXPECT_EQ(stored.MB_History[0], gone);
 }
 
+TEST_F(WindowModels, AFailedLibraryOpenKeepsTheLibraryItsFileAndItsState)
+{
+    library::TMedienBib& bib = *Window->MedienBib();
+    settings::TSettingsEnvironment env;
+    env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
+    ASSERT_TRUE(QDir().mkpath(env.SettingsFolder));
+    Window->LoadIni(env);
+    FillLibrary(bib, Files);
+    ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && Window->CB_MedienBib->Count() == 3; }));
+    const QString saved = Folder.filePath(QStringLiteral("meine.mbk"));
+    Chosen = saved;
+    ASSERT_TRUE(Trigger("MM_MB_Speichern"));
+    ASSERT_EQ(bib.BibFilename, saved);
+    ASSERT_TRUE(Trigger("MM_E_AutoSaveMedienBib"));
+
+    // A change (Del), then a history entry that is no library, "Nein" to saving the change.
+    Window->CB_MedienBib->SetSelectedIndex(0);
+    ASSERT_TRUE(Trigger("PM_MB_Entfernen"));
+    ASSERT_EQ(bib.Count(), 2);
+    ASSERT_TRUE(bib.Changed());
+    Window->CB_MedienBib->SetSelectedIndex(1);
+    const QString selected = bib.AudioListe(1)->Pfad();
+    const QString notALibrary = Folder.filePath(QStringLiteral("drei.m3u"));
+    Window->Library()->AddMedienBibHistory(notALibrary);
+    QAction* entry = nullptr;
+    for (QAction* a : Window->Menus().MM_MedienBib->actions())
+        if (a->objectName().startsWith(QStringLiteral("thistory")) && a->text().endsWith(notALibrary))
+            entry = a;
+    ASSERT_NE(entry, nullptr);
+    Messages.clear();
+    Answer = QMessageBox::No;
+    entry->trigger();
+    ASSERT_EQ(Messages.size(), 2u);
+    EXPECT_EQ(Messages[0].Text, QStringLiteral("Änderungen an der Mediathek speichern?"));
+    EXPECT_EQ(Messages[1].Text,
+              QStringLiteral("Die Mediathek \"%1\" konnte nicht geladen werden!").arg(notALibrary));
+
+    // Everything as it was: entries, shown lines and selection, file name, changed state, status.
+    EXPECT_EQ(bib.Count(), 2);
+    EXPECT_EQ(Window->CB_MedienBib->Count(), 2);
+    ASSERT_EQ(Window->CB_MedienBib->SelectedIndex(), 1);
+    EXPECT_EQ(bib.AudioListe(1)->Pfad(), selected);
+    EXPECT_EQ(bib.BibFilename, saved);
+    EXPECT_TRUE(bib.Changed());
+    EXPECT_EQ(bib.UpdateStatus(), 0);
+    EXPECT_EQ(Window->Lbl_AuswahlStatus->text(), QString());
+    EXPECT_NE(Window->Lbl_MedienBibStatus->text(), QStringLiteral("Lade Mediathek..."));
+
+    // Closing saves the library the user has, into its own file.
+    Window->close();
+    library::TMedienBib reread;
+    ASSERT_TRUE(reread.LoadFromFile(saved));
+    ASSERT_TRUE(WaitUntil([&] { return reread.UpdateStatus() == 0 && reread.Count() == 2; }))
+        << reread.Count();
+    EXPECT_TRUE(reread.AudioFileExists(selected));
+}
+
+TEST_F(WindowModels, AppendingFilesListsEveryAudioFormatOfTheStartFolder)
+{
+    // The dialog opens in the remembered folder, where a FLAC lies next to a text file.
+    const QString folder = Folder.filePath(QStringLiteral("formate/"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString flac = folder + QStringLiteral("Klang.flac");
+    QProcess p;
+    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                       QStringLiteral("sine=frequency=440:duration=1"), flac});
+    ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0);
+    QFile text(folder + QStringLiteral("liesmich.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.close();
+    Window->MedienBib()->InitialDialogFolder = folder;
+    const int before = Playlist().Count();
+
+    // What the dialog is given, as Qt's file dialog reads it.
+    QStringList filters;
+    Window->Dialogs.OpenFiles = [&](const QString&, const QString& filter, const QString& start) {
+        EXPECT_EQ(start, folder);
+        QFileDialog dlg(nullptr, QString(), start, app::QtNameFilters(filter));
+        filters = dlg.nameFilters();
+        return QStringList{flac};
+    };
+    ASSERT_TRUE(Trigger("MM_PL_Dateien"));
+    ASSERT_FALSE(filters.isEmpty());
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Alle Soundformate (*.mp3 ")))
+        << filters[0].toStdString();
+    EXPECT_TRUE(filters[0].contains(QStringLiteral(" *.flac"))) << filters[0].toStdString();
+    for (const QString& f : filters) // short names the screen reader can read, each with its patterns
+        EXPECT_TRUE(f.endsWith(QLatin1Char(')')) && !f.contains(QLatin1Char('|'))) << f.toStdString();
+    // The first filter, the one the dialog shows at first, lists the FLAC and not the text file.
+    static const QRegularExpression patternsOf(QStringLiteral("\\(([^()]*)\\)$"));
+    const QRegularExpressionMatch m = patternsOf.match(filters.value(0));
+    ASSERT_TRUE(m.hasMatch());
+    const QStringList listed =
+        QDir(folder).entryList(m.captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts), QDir::Files);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Klang.flac")});
+    ASSERT_EQ(Playlist().Count(), before + 1);
+    EXPECT_EQ(Playlist().Playlist(before)->Pfad(), flac);
+}
+
+TEST_F(WindowModels, CtrlF4WithoutANotificationAreaMinimisesAndSaysSo)
+{
+    // Offscreen there is no notification area, as on many desktops: hiding would lose the window.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    Window->CB_Playlist->setFocus();
+    Said.clear();
+    QTest::keyClick(Window->CB_Playlist, Qt::Key_F4, Qt::ControlModifier);
+    EXPECT_FALSE(Window->InTray());
+    EXPECT_TRUE(Window->isVisible());
+    EXPECT_TRUE(Window->isMinimized());
+    EXPECT_TRUE(Said.contains(QStringLiteral("Keine Symbolablage vorhanden: Sonavo wurde minimiert")))
+        << Said.join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(WindowModels, DeviceMenusFollowTheDeviceLists)
 {
     const auto items = [](QMenu* m) {
@@ -773,11 +894,34 @@ TEST_F(WindowModels, ALibraryReadInPartIsSaidAndKeptBeforeItIsSaved)
     EXPECT_EQ(kept.readAll(), bytes.left(bytes.size() - 40));
 }
 
+TEST(QtNameFilters, TheProgramsFiltersInQtsForm)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        // the player's filter: the whole list first, then one line per format
+        {"Alle Soundformate|*.mp3;*.ogg;*.flac|Standard-Soundformate (*.mp3;*.ogg)|*.mp3;*.ogg|FLAC "
+         "(*.flac;*.fla)|*.flac;*.fla",
+         "Alle Soundformate (*.mp3 *.ogg *.flac)\nStandard-Soundformate (*.mp3 *.ogg)\nFLAC (*.flac *.fla)"},
+        {"Mediathek (*.mbk)|*.mbk|Alle Dateien (*.*)|*.*", "Mediathek (*.mbk)\nAlle Dateien (*)"},
+        {"Mediathek (*.mbk)|*.mbk", "Mediathek (*.mbk)"},
+        {"Playlist-Dateien (*.m3u;*.m3u8;*.txt)|*.m3u;*.m3u8;*.txt", "Playlist-Dateien (*.m3u *.m3u8 *.txt)"},
+        // an empty first field, blanks, empty patterns and a name without its pattern are tolerated
+        {"|Musepack (*.mpc;*.mp+)| *.mpc ; ;*.mp+ ", "Musepack (*.mpc *.mp+)"},
+        {"Mediathek (*.mbk)|*.mbk|Rest", "Mediathek (*.mbk)"},
+        {"|*.wav", "*.wav (*.wav)"},
+        // Qt's form stays as it is
+        {"Mediathek (*.mbk);;Alle Dateien (*)", "Mediathek (*.mbk);;Alle Dateien (*)"},
+        {"", ""},
+    };
+    for (const auto& [filter, qt] : cases)
+        EXPECT_EQ(app::QtNameFilters(QString::fromUtf8(filter)), QString::fromUtf8(qt)) << filter;
+}
+
 TEST(DefaultSuffix, FirstExtensionOfTheFilter)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"Playlist-Dateien (*.m3u *.m3u8 *.txt)", "m3u"},
         {"Mediathek (*.mbk);;Alle Dateien (*)", "mbk"},
+        {"Mediathek (*.mbk)|*.mbk", "mbk"},
         {"Alle Dateien (*)", ""},
     };
     for (const auto& [filter, suffix] : cases)

@@ -61,6 +61,7 @@ TEST(Ansagen, Texts)
     EXPECT_EQ(SucheLaeuftAnsage(1200), "1.200 Audiodateien gefunden");
     EXPECT_EQ(Bestaetigung(TBestaetigung::TitelHinzu, Tausender(3)), "3 Titel hinzugefügt");
     EXPECT_EQ(Bestaetigung(TBestaetigung::Standard), "Standardeinstellungen wiederhergestellt");
+    EXPECT_EQ(SucheBeendetAnsage(1), QStringLiteral("Suche beendet: 1 Audiodatei gefunden"));
 }
 
 } // namespace

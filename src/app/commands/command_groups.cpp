@@ -56,6 +56,7 @@ TCloseActions CloseActionsOf(const TCommandGroups& g, TProgramCore& core)
         library->AbortJobs();
         copy->CancelCopy();
     };
+    close.ResumeLibraryJobs = [library = g.Library] { library->ResumeJobs(); };
     close.SaveLibrary = [library = g.Library] { return library->LoadSaveMedienBib(false); };
     close.LibraryFilename = [&core] { return core.MedienBib().BibFilename; };
     close.SaveSettings = [settings = g.Settings] { return settings->SaveIni(); };

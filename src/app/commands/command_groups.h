@@ -38,10 +38,11 @@ struct TCommandGroups
 // What closing does to the playlist, library and settings; each empty action is skipped.
 struct TCloseActions
 {
-    std::function<bool()> SavePlaylist;    // false when saving failed or was cancelled
-    std::function<void()> StopPlayback;    // the playlist and the effects player
-    std::function<void()> AbortLibraryJob; // folder queue, file search and library job
-    std::function<bool()> SaveLibrary;     // to its file
+    std::function<bool()> SavePlaylist;      // false when saving failed or was cancelled
+    std::function<void()> StopPlayback;      // the playlist and the effects player
+    std::function<void()> AbortLibraryJob;   // folder queue, file search and library job
+    std::function<void()> ResumeLibraryJobs; // the close was cancelled after the abort
+    std::function<bool()> SaveLibrary;       // to its file
     std::function<QString()> LibraryFilename;
     std::function<bool()> SaveSettings;
 };

@@ -124,6 +124,17 @@ void TLibraryCommands::AbortJobs()
     FCore.MedienBib().Abort();
 }
 
+void TLibraryCommands::ResumeJobs()
+{
+    library::TMedienBib& bib = FCore.MedienBib();
+    bib.ResumeAfterAbort();
+    FWindow.SetAuswahlStatus(QString());
+    FWindow.FillMedienBibAnzeige(FWindow.LibrarySelector().SelectedIndex());
+    FWindow.MbPlLblStatusAnzeigen(true);
+    FWindow.ApplyMenuStates();
+    SetHistoryItemsEnabled(FMenus.MM_MedienBib, bib.UpdateStatus() == 0);
+}
+
 void TLibraryCommands::OfferFirstSearch()
 {
     const library::TMedienBib& bib = FCore.MedienBib();
@@ -205,11 +216,15 @@ bool TLibraryCommands::MedienBibOeffnen(const QString& filename)
             return false;
         }
     }
-    bib.Clear(); // empties the selector through its message
+    const int selected = FWindow.LibrarySelector().SelectedIndex();
     FWindow.SetListStatusText(true, texts::LadeMediathek);
-    const bool loaded = bib.LoadFromFile(filename);
+    // The selector is emptied and, when the file cannot be read, shows the kept library again.
+    const bool loaded = bib.ReplaceFromFile(filename);
     if (!loaded) {
+        if (selected >= 0 && selected < bib.Count()) FWindow.LibrarySelector().SetSelectedIndex(selected);
+        FWindow.SetAuswahlStatus(QString());
         FWindow.MbPlLblStatusAnzeigen(true);
+        FWindow.ApplyMenuStates();
         FWindow.Message(QMessageBox::Critical, texts::MediathekNichtGeladen(filename));
     }
     SayIfDamaged(filename, loaded);

@@ -38,6 +38,9 @@ public:
     void MedienBibDurchsuchen();
     // Stops the folder queue, the file search and the library job (closing).
     void AbortJobs();
+    // After AbortJobs, when the program does not end after all: the stopped job is waited for, its
+    // messages are delivered again and the selector shows the library as the job left it.
+    void ResumeJobs();
     // Job messages of the library (WM_MEDIENBIB, WM_PLAYLIST); the result is what the sender gets.
     int OnMedienBibMessage(int message, int code, const QVariant& param);
     // Where the WM_PLAYLIST codes go (the playlist editing group).

@@ -3,7 +3,6 @@
 #include "command_rules.h"
 #include "commands/announcements.h"
 #include "commands/window_context.h"
-#include "dialogs/file_dialogs.h"
 #include "dialogs/meta_dlg.h"
 #include "list_selector.h"
 #include "menus/main_menus.h"
@@ -47,7 +46,8 @@ TPlaylistEditCommands::TPlaylistEditCommands(TProgramCore& core, TMainMenus& men
       FClipboard(std::make_unique<playlist::TAudioFileClipboard>())
 {
     OpenFiles = [this](const QString& title, const QString& filter, const QString& start) {
-        return RunFileDialog(FWindow.DialogParent(), QFileDialog::ExistingFiles, title, start, filter);
+        return FWindow.WindowDialogs().OpenFiles ? FWindow.WindowDialogs().OpenFiles(title, filter, start)
+                                                 : QStringList();
     };
     ExecMetaDlg = [](TMetaDlg& dlg) { return dlg.exec() == QDialog::Accepted; };
 

@@ -10,6 +10,7 @@
 #include "speech/ansagen.h"
 #include "speech/field_names.h"
 #include <QAbstractItemView>
+#include "speech/srd_manager.h"
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -73,6 +74,8 @@ void TRandomCopyCommands::ZufallsPlaylist()
                                           {dlg.SeVonJahr, "Von Jahr"},
                                           {dlg.SeBisJahr, "Bis Jahr"}})
             speech::SpeakNameOnFocus(field, QString::fromUtf8(name), FCore.SrdManager());
+        connect(&dlg, &TRandomDlg::Speak, this,
+                [this](const QString& text) { FCore.SrdManager().Output(text, false); });
         dlg.SchriftartZuweisen(FWindow.ProgramFont());
         dlg.SetRandomSettings(v.RandomSettings);
         if (dlg.exec() != QDialog::Accepted || FWindow.Closing()) {

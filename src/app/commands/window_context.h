@@ -18,9 +18,12 @@ class TListSelector;
 // The window's file dialogs and message boxes; tests put their own answers in.
 struct TWindowDialogs
 {
-    // Title, filter (Qt form), start folder or file; the chosen name, or empty when cancelled.
+    // Title, filter ("Name|*.a;*.b|..." or Qt's form), start folder or file; the chosen name, or
+    // empty when cancelled.
     std::function<QString(const QString&, const QString&, const QString&)> OpenFile;
     std::function<QString(const QString&, const QString&, const QString&)> SaveFile;
+    // As OpenFile, choosing several files; in the order the dialog gives them.
+    std::function<QStringList(const QString&, const QString&, const QString&)> OpenFiles;
     // Title and start folder; the chosen folder, or empty when cancelled.
     std::function<QString(const QString&, const QString&)> ChooseFolder;
     std::function<QMessageBox::StandardButton(QMessageBox::Icon, const QString&,

@@ -6,6 +6,11 @@ class QWidget;
 
 namespace sonavo::app {
 
+// The program's filters ("Alle Soundformate|*.mp3;*.ogg|Name (*.x)|*.x") in Qt's form, one filter a
+// line: "Alle Soundformate (*.mp3 *.ogg)\nName (*.x)". "*.*" becomes "*" (every file, also one without
+// a dot). A filter in Qt's form already comes back as it is. Every file dialog takes its filter from here.
+QString QtNameFilters(const QString& filter);
+
 // The extension a save dialog adds to a bare name: the first "*.ext" of its filter ("m3u").
 QString DefaultSuffixOf(const QString& filter);
 

@@ -269,10 +269,34 @@ void TRandomDlg::Standard()
     SeAnzahl->selectAll();
 }
 
+namespace {
+bool above(int field, int other)
+{
+    return field > other;
+}
+bool below(int field, int other)
+{
+    return field < other;
+}
+} // namespace
+
+void TRandomDlg::Repair(TStepSpinBox* field, TStepSpinBox* other, bool (*wrongWay)(int field, int other))
+{
+    // What was typed counts, also when the field has not taken it over yet.
+    field->interpretText();
+    other->interpretText();
+    if (!wrongWay(field->value(), other->value())) return;
+    field->setValue(other->value());
+    // A limit that is switched off is repaired quietly: it does not count.
+    if (field->isEnabled())
+        emit Speak(field->accessibleName() + QStringLiteral(" auf ") + field->text() +
+                   QStringLiteral(" gesetzt"));
+}
+
 void TRandomDlg::OkClicked()
 {
-    if (SeMinDauer->value() > SeMaxDauer->value()) SeMinDauer->setValue(SeMaxDauer->value());
-    if (SeVonJahr->value() > SeBisJahr->value()) SeVonJahr->setValue(SeBisJahr->value());
+    Repair(SeMinDauer, SeMaxDauer, above);
+    Repair(SeVonJahr, SeBisJahr, above);
     accept();
 }
 
@@ -294,14 +318,14 @@ bool TRandomDlg::eventFilter(QObject* watched, QEvent* event)
             label->buddy()->setFocus(Qt::MouseFocusReason);
     } else if (event->type() == QEvent::FocusOut) {
         // Range repair when a field is left: the field just left gives way.
-        if (watched == SeMinDauer && SeMinDauer->value() > SeMaxDauer->value())
-            SeMinDauer->setValue(SeMaxDauer->value());
-        else if (watched == SeMaxDauer && SeMaxDauer->value() < SeMinDauer->value())
-            SeMaxDauer->setValue(SeMinDauer->value());
-        else if (watched == SeVonJahr && SeVonJahr->value() > SeBisJahr->value())
-            SeVonJahr->setValue(SeBisJahr->value());
-        else if (watched == SeBisJahr && SeBisJahr->value() < SeVonJahr->value())
-            SeBisJahr->setValue(SeVonJahr->value());
+        if (watched == SeMinDauer)
+            Repair(SeMinDauer, SeMaxDauer, above);
+        else if (watched == SeMaxDauer)
+            Repair(SeMaxDauer, SeMinDauer, below);
+        else if (watched == SeVonJahr)
+            Repair(SeVonJahr, SeBisJahr, above);
+        else if (watched == SeBisJahr)
+            Repair(SeBisJahr, SeVonJahr, below);
     }
     return QDialog::eventFilter(watched, event);
 }

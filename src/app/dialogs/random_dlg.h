@@ -69,6 +69,10 @@ public:
     QPushButton* BtnStandard = nullptr;
     QPushButton* BtnAbbrechen = nullptr;
 
+signals:
+    // A range repair changed a field: "Von Jahr auf 2025 gesetzt", for the screen reader.
+    void Speak(const QString& text);
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,6 +81,8 @@ private:
     void Standard();
     void UpdateEnabled();
     void OkClicked();
+    // Gives `field` the value of `other` when `wrongWay(field, other)`, and says so.
+    void Repair(TStepSpinBox* field, TStepSpinBox* other, bool (*wrongWay)(int field, int other));
 };
 
 } // namespace sonavo::app

@@ -49,9 +49,13 @@ QString TrimControls(const QString& s)
 TSearchDlg::TSearchDlg(QWidget* AOwner) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("TSearchDlg"));
-    auto edit = [this](const char* name) {
+    // The settings file keeps the search as one text divided by "|": a bar never enters a field,
+    // whether typed, pasted or dropped.
+    const QRegularExpression noBar(QStringLiteral("[^|]*"));
+    auto edit = [this, &noBar](const char* name) {
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
+        e->setValidator(new QRegularExpressionValidator(noBar, e));
         return e;
     };
     Le0Begriffe = edit("Le0Begriffe");
