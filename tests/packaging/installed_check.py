@@ -61,9 +61,10 @@ with tempfile.TemporaryDirectory() as config:
         for item in ("Hilfe...", "Kurztasten...", "Programm-Änderungen..."):
             nodes = ad.find_all(tree, role="menu item", name=item)
             check(nodes and "enabled" in nodes[0]["states"], f"'{item}' is not enabled: {nodes}")
+        # In a closed menu a shown item is "enabled"; a hidden one has no states at all.
         updater = [n for n in ad.find_all(tree, role="menu item", name="Programm-Aktualisierung...")
-                   if "visible" in n["states"]]
-        check(not updater, f"the updater's item is visible: {updater}")
+                   if "enabled" in n["states"]]
+        check(not updater, f"the updater's item is shown: {updater}")
         print("main window:", window.name)
 
         wid = subprocess.run(["xdotool", "search", "--sync", "--name", "Sonavo V1.02$"], check=True,
