@@ -29,3 +29,6 @@ foreach(file update-key.pub Renovo.conf)
             PERMISSIONS OWNER_READ OWNER_WRITE)
   endif()
 endforeach()
+
+# The Debian package lays the same files out by the FHS (component "deb", not part of this folder).
+include(${CMAKE_CURRENT_LIST_DIR}/SonavoPackage.cmake)

@@ -1,4 +1,5 @@
 // Entry point of the main program: single instance, start picture, main window, hand-over watcher.
+#include "command_line.h"
 #include "main_window.h"
 #include "mpris/mpris_service.h"
 #include "program_core.h"
@@ -17,6 +18,8 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+
+#include <iostream>
 
 using namespace sonavo;
 
@@ -37,6 +40,7 @@ int SecondStart()
 
 int main(int argc, char** argv)
 {
+    if (const auto done = app::HandleInfoArguments(argc, argv, std::cout)) return *done;
     platform::NamedMutex mutex(app::kProgramVersionName);
     if (mutex.alreadyExists()) return SecondStart();
 
@@ -55,15 +59,15 @@ int main(int argc, char** argv)
         QApplication::installTranslator(&qtTexts);
 
     const QString settings = platform::settingsFolder(true);
-    auto* splash =
-        new app::TSplashScreenForm(nullptr, platform::programFolder() + QStringLiteral("Sonavo.ss"));
+    auto* splash = new app::TSplashScreenForm(nullptr, platform::dataFolder() + QStringLiteral("Sonavo.ss"));
     if (app::ReadShowSplashScreen(settings + QStringLiteral("Sonavo.ini"))) splash->ShowPicture();
     QPointer<app::TSplashScreenForm> splashAlive(splash);
 
     int result = 0;
     {
-        app::TProgramCore core(platform::programFolder(), audio::engine::Engine::global());
-        app::TForm1_SNV window(platform::programFolder(), &core);
+        // The data folder: a packaged installation keeps it in /usr/share/sonavo and has no updater.
+        app::TProgramCore core(platform::dataFolder(), audio::engine::Engine::global());
+        app::TForm1_SNV window(platform::dataFolder(), &core);
         window.SetSplash(splash);
         window.LoadIni(settings::TSettingsEnvironment::System());
 

@@ -70,7 +70,7 @@ struct Loader
         playlist.SetStationNameLookup([this](const QString& url) {
             if (!radio) {
                 radio = std::make_unique<TRadiosenderThread>(
-                    sonavo::platform::programFolder() + QStringLiteral("Radiosender.txt"), radioOptions);
+                    sonavo::platform::dataFolder() + QStringLiteral("Radiosender.txt"), radioOptions);
             }
             return radio->FindNameFromUrl(url);
         });

@@ -20,7 +20,8 @@ std::vector<Command>& registry()
 void printHelp(std::ostream& out)
 {
     out << "usage: sonavo-cli COMMAND [ARGS...]\n"
-           "       sonavo-cli COMMAND --help\n\n"
+           "       sonavo-cli COMMAND --help\n"
+           "       sonavo-cli --version\n\n"
            "Reads Sonavo's files and devices without a window. Records are printed as JSON,\n"
            "one object per line. Exit codes: 0 success, 1 failure, 2 usage error.\n\n"
            "commands:\n";
@@ -78,6 +79,10 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     const std::string name = argv[1];
+    if (name == "--version") {
+        std::cout << "sonavo-cli " << SONAVO_VERSION << "\n";
+        return ExitOk;
+    }
     if (name == "--help" || name == "-h" || name == "help") {
         printHelp(std::cout);
         return ExitOk;

@@ -78,6 +78,22 @@ void setProgramFolder(const QString& folder)
     programFolderOverride = folder.isEmpty() ? QString() : withTrailingSlash(QDir(folder).absolutePath());
 }
 
+QString dataFolderFor(const QString& programFolder, const QString& sharedFolder)
+{
+    // The help text is part of every installation's data; a bare /usr/bin never holds it.
+    if (QFileInfo(programFolder + QStringLiteral("Sonavo-Hilfe.txt")).isFile()) return programFolder;
+    return QFileInfo(sharedFolder).isDir() ? sharedFolder : programFolder;
+}
+
+QString dataFolder()
+{
+    {
+        std::lock_guard lock(overrideMutex);
+        if (!programFolderOverride.isEmpty()) return programFolderOverride;
+    }
+    return dataFolderFor(programFolder(), QString::fromLatin1(kSharedDataFolder));
+}
+
 QString tempFolder()
 {
     return withTrailingSlash(QDir::tempPath());

@@ -15,6 +15,15 @@ QString programFolder();
 // Overrides programFolder() (tests, or an installation laid out elsewhere); an empty text restores it.
 void setProgramFolder(const QString& folder);
 
+// Where a system-wide (packaged) installation keeps the read-only data: the programs lie in /usr/bin.
+inline constexpr const char* kSharedDataFolder = "/usr/share/sonavo/";
+// Folder of the read-only data (Effekte/, Radiosender.txt, help texts, start picture): the program
+// folder when it holds them (the one-folder installation and the build tree) or was set with
+// setProgramFolder, else kSharedDataFolder.
+QString dataFolder();
+// The rule of dataFolder() for a given program folder and shared folder (both ending with '/').
+QString dataFolderFor(const QString& programFolder, const QString& sharedFolder);
+
 // The temporary folder ($TMPDIR, default /tmp).
 QString tempFolder();
 

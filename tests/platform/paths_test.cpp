@@ -96,6 +96,39 @@ TEST(Paths, ProgramFolderIsTheExecutablesUnlessOverridden)
     EXPECT_EQ(withTrailingSlash(QStringLiteral("/")), QStringLiteral("/"));
 }
 
+TEST(Paths, DataLiesBesideTheProgramElseInTheSharedFolder)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + QLatin1Char('/');
+    const QString folderInstall = root + QStringLiteral("opt/sonavo/");
+    const QString bin = root + QStringLiteral("usr/bin/");
+    const QString shared = root + QStringLiteral("usr/share/sonavo/");
+    const QString missing = root + QStringLiteral("nowhere/");
+    for (const QString& f : {folderInstall, bin, shared})
+        ASSERT_TRUE(QDir().mkpath(f));
+    for (const QString& f : {folderInstall, shared}) {
+        QFile help(f + QStringLiteral("Sonavo-Hilfe.txt"));
+        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+    }
+    struct Case
+    {
+        QString program, shared, expected;
+    };
+    const Case cases[] = {
+        {folderInstall, shared, folderInstall}, // one folder: data beside the program wins
+        {bin, shared, shared},                  // packaged: programs in /usr/bin, data shared
+        {bin, missing, bin},                    // no shared folder: as before, beside the program
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dataFolderFor(c.program, c.shared), c.expected) << c.program.toStdString();
+
+    // The build tree holds a copy of data/; a folder set for the program holds everything.
+    EXPECT_EQ(dataFolder(), dataFolderFor(programFolder(), QString::fromLatin1(kSharedDataFolder)));
+    setProgramFolder(bin);
+    EXPECT_EQ(dataFolder(), bin);
+    setProgramFolder({});
+}
+
 TEST(Paths, RuntimeFolderIsPrivate)
 {
     QTemporaryDir dir;
