@@ -1,5 +1,6 @@
 #include "platform/registry_store.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QThread>
 
 #include <cerrno>
@@ -376,10 +376,9 @@ bool RegistryStore::update(const std::function<bool(RegistryData&)>& change)
         }
         m_error = m_path + QStringLiteral(": was damaged, kept as ") + kept;
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data.toJson()) < 0 || !file.commit()) {
+    if (const int e = WriteFileAtomically(m_path, data.toJson())) {
         m_status = Status::IoError;
-        m_error = m_path + QStringLiteral(": ") + file.errorString();
+        m_error = m_path + QStringLiteral(": ") + WriteErrorText(e);
         return false;
     }
     return true;
