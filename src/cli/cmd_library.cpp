@@ -7,6 +7,7 @@
 #include "library/medienbib.h"
 #include "library/searchtool.h"
 #include "library/suche.h"
+#include "platform/atomic_file.h"
 #include "platform/volumes.h"
 #include "playlist/engine_duration_probe.h"
 
@@ -130,6 +131,13 @@ int dump(const std::string& file, std::ostream& out, std::ostream& err)
     return ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
 }
 
+void writeFailure(std::ostream& err, const std::string& file, const TSaveResult& saved)
+{
+    err << "sonavo-cli library: cannot write " << file;
+    if (saved.Errno != 0) err << ": " << sonavo::platform::WriteErrorText(saved.Errno).toStdString();
+    err << "\n";
+}
+
 int add(const std::string& file, const std::vector<std::string>& paths, std::ostream& out, std::ostream& err)
 {
     const QString libraryFile = QString::fromStdString(file);
@@ -180,7 +188,7 @@ int add(const std::string& file, const std::vector<std::string>& paths, std::ost
     const TSaveResult saved = bib.SaveToFile(libraryFile);
     if (saved.SkippedEntries > 0)
         err << "sonavo-cli library: " << saved.SkippedEntries << " entries have no drive and were left out\n";
-    if (!saved.Ok) err << "sonavo-cli library: cannot write " << file << "\n";
+    if (!saved.Ok) writeFailure(err, file, saved);
     out << json{{"kind", "result"}, {"ok", saved.Ok}, {"added", added}, {"count", bib.Count()}}.dump()
         << "\n";
     return saved.Ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
@@ -210,7 +218,7 @@ bool save(TMedienBib& bib, const std::string& file, std::ostream& err)
     const TSaveResult saved = bib.SaveToFile(QString::fromStdString(file));
     if (saved.SkippedEntries > 0)
         err << "sonavo-cli library: " << saved.SkippedEntries << " entries have no drive and were left out\n";
-    if (!saved.Ok) err << "sonavo-cli library: cannot write " << file << "\n";
+    if (!saved.Ok) writeFailure(err, file, saved);
     return saved.Ok;
 }
 

@@ -66,6 +66,21 @@ write_new() {
     registry) "$writer" registry "$2/registry-hkcu.json" new ;;
   esac
 }
+# What the writer must report: the result the window turns into its message.
+expected_report() {
+  case $1:$2 in
+    library:*) echo '"ok":false' ;;
+    convert:*) echo '"result":false' ;;
+    copy:full) echo '"event":"error","code":8,"text":"Nicht genügend Speicherplatz!' ;;
+    copy:readonly) echo '"event":"error","code":5,"text":"Zugriff verweigert!' ;;
+    copy:*) echo '"event":"error"' ;;
+    # The whole folder is full or read-only: the copy of the first file fails before the playlist.
+    copy-m3u:full|copy-m3u:readonly) echo '"event":"error"' ;;
+    copy-m3u:*) echo '"event":"m3uerror"' ;;
+    settings:*) echo 'failed: Fehler beim Speichern der Einstellungen!' ;;
+    registry:*) echo 'failed: status 3' ;;
+  esac
+}
 # The file that must keep its old bytes, and the path part the shim matches.
 kept_file() {
   case $1 in
@@ -129,8 +144,10 @@ run_case() {
   local why=""
   [ $status = 1 ] || why+=" exit status $status, not 1;"
   if grep -Eq '"(ok|result)": ?true|^ok$' <<< "$out"; then why+=" reported success;"; fi
+  grep -qF "$(expected_report "$target" "$fault")" <<< "$out" || why+=" no report of the failure;"
   cmp -s "$work/kept" "$dir/$kept" || why+=" $kept changed or cut;"
   [ "$before" = "$after" ] || why+=" files left behind or lost: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | tr '\n' ' ');"
+  [ -n "${SHOW_OUTPUT:-}" ] && echo "$out" | tail -3
   if [ -n "$why" ]; then
     echo "FAIL $target $fault:$why"
     echo "$out" | tail -5 | sed 's/^/    /'
