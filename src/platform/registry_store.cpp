@@ -367,9 +367,11 @@ bool RegistryStore::update(const std::function<bool(RegistryData&)>& change)
     const bool damaged = m_status == Status::Damaged;
     if (!change(data)) return true;
     if (damaged) {
-        // Keep the damaged file for whoever wants to look at it; a fresh one replaces it.
+        // Keep the damaged file for whoever wants to look at it; a fresh one replaces it. A copy, not
+        // a rename: when the fresh one cannot be written, the hive stays as it was.
         const QString kept = m_path + QStringLiteral(".damaged");
-        if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(kept).constData()) != 0) {
+        QFile damagedFile(m_path);
+        if (!damagedFile.open(QIODevice::ReadOnly) || WriteFileAtomically(kept, damagedFile.readAll()) != 0) {
             m_status = Status::IoError;
             m_error = m_path + QStringLiteral(": damaged and cannot be moved aside");
             return false;

@@ -3,14 +3,14 @@
 # afterwards the old file is there byte for byte, no temporary file is left, and the writer
 # reports the failure (exit 1, a failed result) instead of "ok".
 # Usage: write_failures_test.sh SONAVO_CLI FAULT_WRITER FAULT_SHIM [TARGET...]
-# TARGET: library, convert, copy, copy-m3u, settings, registry (default: all of them).
+# TARGET: library, convert, copy, copy-m3u, settings, registry, registry-damaged (default: all).
 set -u
 cli=$1
 writer=$2
 shim=$3
 shift 3
 targets=("$@")
-[ ${#targets[@]} = 0 ] && targets=(library convert copy copy-m3u settings registry)
+[ ${#targets[@]} = 0 ] && targets=(library convert copy copy-m3u settings registry registry-damaged)
 here=$(cd "$(dirname "$0")" && pwd)
 effects=$here/../../data/Effekte/Ger_aeusche
 export QT_QPA_PLATFORM=offscreen
@@ -54,6 +54,7 @@ write_old() {
     copy-m3u) "$cli" playlist copy "$src/one.m3u" "$2" --m3u ;;
     settings) "$writer" settings "$2" 11 ;;
     registry) "$writer" registry "$2/registry-hkcu.json" old ;;
+    registry-damaged) "$writer" registry "$2/registry-hkcu.json" old && printf '{"HKCU": [kaputt' > "$2/registry-hkcu.json" ;;
   esac
 }
 write_new() {
@@ -63,7 +64,7 @@ write_new() {
     copy) "$cli" playlist copy "$src/copy-two.m3u" "$2" ;;
     copy-m3u) "$cli" playlist copy "$src/copy-two.m3u" "$2" --m3u ;;
     settings) "$writer" settings "$2" 12 ;;
-    registry) "$writer" registry "$2/registry-hkcu.json" new ;;
+    registry|registry-damaged) "$writer" registry "$2/registry-hkcu.json" new ;;
   esac
 }
 # What the writer must report: the result the window turns into its message.
@@ -78,7 +79,7 @@ expected_report() {
     copy-m3u:full|copy-m3u:readonly) echo '"event":"error"' ;;
     copy-m3u:*) echo '"event":"m3uerror"' ;;
     settings:*) echo 'failed: Fehler beim Speichern der Einstellungen!' ;;
-    registry:*) echo 'failed: status 3' ;;
+    registry*:*) echo 'failed: status 3' ;;
   esac
 }
 # The file that must keep its old bytes, and the path part the shim matches.
@@ -89,7 +90,7 @@ kept_file() {
     copy) echo a.wav ;;
     copy-m3u) echo "$(cd "$2" && ls *.m3u* | head -1)" ;;
     settings) echo Sonavo.ini ;;
-    registry) echo registry-hkcu.json ;;
+    registry|registry-damaged) echo registry-hkcu.json ;;
   esac
 }
 
