@@ -2,10 +2,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -55,29 +57,58 @@ int WriteFileAtomically(const QString& AFilename, const QByteArray& ABytes)
 {
     const QString target = resolvedTarget(AFilename);
     const QByteArray targetPath = QFile::encodeName(target);
-    // Named after the target with a random part, created exclusively: never an existing file or link.
-    QByteArray tempPath = QFile::encodeName(QFileInfo(target).absolutePath() + u'/' + u'.' +
-                                            QFileInfo(target).fileName() + QStringLiteral(".XXXXXX"));
-    const int fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
+    const QByteArray folder = QFile::encodeName(QFileInfo(target).absolutePath());
+    const QByteArray prefix = QFile::encodeName(QFileInfo(target).absolutePath() + u'/' + u'.' +
+                                                QFileInfo(target).fileName() + u'.');
+    // A fresh name beside the target, taken exclusively: never an existing file or a link.
+    QByteArray tempPath;
+    auto claimName = [&](const std::function<int(const char*)>& create) {
+        for (int tries = 0; tries < 100; ++tries) {
+            tempPath = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+            const int r = create(tempPath.constData());
+            if (r >= 0 || errno != EEXIST) return r;
+        }
+        return -1;
+    };
+    // Unnamed until it is complete, so a killed or failed write leaves nothing behind; file systems
+    // without unnamed files (FAT sticks) get a named one at once.
+    int fd = -1;
+    bool unnamed = false;
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        unnamed = fd >= 0;
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    }
+    if (fd < 0) {
+        fd = claimName([](const char* name) {
+            return ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        });
+        if (fd < 0) return errno;
+    }
     auto discard = [&](int e, bool open) {
         if (open) ::close(fd);
-        ::unlink(tempPath.constData());
+        if (!tempPath.isEmpty()) ::unlink(tempPath.constData());
         return e;
     };
-    // The new file keeps the old one's permissions; a new file gets the usual ones.
+    if (unnamed) tempPath.clear();
+    // The new file keeps the old one's permissions.
     struct stat st
     {
     };
-    if (::stat(targetPath.constData(), &st) == 0) {
-        ::fchmod(fd, st.st_mode & 07777);
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
-    }
+    if (::stat(targetPath.constData(), &st) == 0) ::fchmod(fd, st.st_mode & 07777);
     if (const int e = writeAll(fd, ABytes.constData(), ABytes.size())) return discard(e, true);
     if (::fsync(fd) != 0 && errno != EINVAL) return discard(errno, true);
+    if (unnamed) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        const int r = claimName([&](const char* name) {
+            return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name, AT_SYMLINK_FOLLOW);
+        });
+        if (r != 0) {
+            const int e = errno;
+            tempPath.clear();
+            return discard(e, true);
+        }
+    }
     if (::close(fd) != 0 && errno != EINTR) return discard(errno, false);
     if (::rename(tempPath.constData(), targetPath.constData()) != 0) return discard(errno, false);
     return SyncParentFolder(target);

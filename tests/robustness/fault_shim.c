@@ -5,6 +5,7 @@
 //   SONAVO_FAULT_OPS    comma list of write, fsync, rename, close, open (default: write)
 //   SONAVO_FAULT_ERRNO  EIO (default), ENOSPC or EROFS
 //   SONAVO_FAULT_AFTER  this many matching calls succeed first (default 0)
+//   SONAVO_FAULT_NO_TMPFILE  set: no unnamed files (O_TMPFILE), as on a FAT stick
 // "open" fails only opens that create or write. The environment is read at every call, so a test
 // may change it between steps.
 #define _GNU_SOURCE
@@ -157,32 +158,55 @@ static int writes(int flags)
     return (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0 || (flags & O_TMPFILE) == O_TMPFILE;
 }
 
-#define OPEN_BODY(realcall)                                                                                  \
-    mode_t mode = 0;                                                                                         \
-    if (flags & (O_CREAT | O_TMPFILE)) {                                                                     \
-        va_list ap;                                                                                          \
-        va_start(ap, flags);                                                                                 \
-        mode = va_arg(ap, mode_t);                                                                           \
-        va_end(ap);                                                                                          \
-    }                                                                                                        \
-    if (writes(flags) && inject("open", path_matches(path))) return -1;                                      \
-    return realcall;
+// Whether an open fails; sets errno when it does.
+static int open_fails(const char* path, int flags)
+{
+    if ((flags & O_TMPFILE) == O_TMPFILE && getenv("SONAVO_FAULT_NO_TMPFILE")) {
+        errno = EOPNOTSUPP;
+        return 1;
+    }
+    return writes(flags) && inject("open", path_matches(path));
+}
+
+static mode_t mode_argument(int flags, va_list ap)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(ap, mode_t) : 0;
+}
 
 int open(const char* path, int flags, ...)
 {
-    OPEN_BODY(REAL(open)(path, flags, mode))
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = mode_argument(flags, ap);
+    va_end(ap);
+    return open_fails(path, flags) ? -1 : REAL(open)(path, flags, mode);
 }
+
 int open64(const char* path, int flags, ...)
 {
-    OPEN_BODY(REAL(open64)(path, flags, mode))
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = mode_argument(flags, ap);
+    va_end(ap);
+    return open_fails(path, flags) ? -1 : REAL(open64)(path, flags, mode);
 }
+
 int openat(int dir, const char* path, int flags, ...)
 {
-    OPEN_BODY(REAL(openat)(dir, path, flags, mode))
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = mode_argument(flags, ap);
+    va_end(ap);
+    return open_fails(path, flags) ? -1 : REAL(openat)(dir, path, flags, mode);
 }
+
 int openat64(int dir, const char* path, int flags, ...)
 {
-    OPEN_BODY(REAL(openat64)(dir, path, flags, mode))
+    va_list ap;
+    va_start(ap, flags);
+    const mode_t mode = mode_argument(flags, ap);
+    va_end(ap);
+    return open_fails(path, flags) ? -1 : REAL(openat64)(dir, path, flags, mode);
 }
 
 int mkostemp(char* templ, int flags)

@@ -104,6 +104,10 @@ run_case() {
   mkdir -p "$dir"
   local -a env=()
   local pattern="$dir/"
+  # Copies go to sticks: a file system without unnamed temporary files. The playlist's own faults
+  # then match its temporary file by name, and the audio copies before it are not disturbed.
+  local -a base=()
+  case $target in copy*) base=(LD_PRELOAD="$shim" SONAVO_FAULT_NO_TMPFILE=1) ;; esac
   [ "$target" = copy-m3u ] && pattern=".m3u"
   case $fault in
     full|readonly)
@@ -138,7 +142,7 @@ run_case() {
   fi
   local before after out status
   before=$(ls -A "$dir")
-  out=$(env "${env[@]}" "$BASH" -c "$(declare -f write_new); cli='$cli' writer='$writer' src='$src'; write_new '$target' '$dir'" 2>&1)
+  out=$(env "${base[@]}" "${env[@]}" "$BASH" -c "$(declare -f write_new); cli='$cli' writer='$writer' src='$src'; write_new '$target' '$dir'" 2>&1)
   status=$?
   after=$(ls -A "$dir")
   rows=$((rows + 1))
