@@ -1,5 +1,5 @@
 # Warnings, sanitizers and fuzzing instrumentation for every target of the project.
-add_compile_options(-Wall -Wextra -Wnon-virtual-dtor)
+add_compile_options(-Wall -Wextra $<$<COMPILE_LANGUAGE:CXX>:-Wnon-virtual-dtor>)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   add_compile_options(-Wshadow=local)
 else()

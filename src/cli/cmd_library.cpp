@@ -7,6 +7,7 @@
 #include "library/medienbib.h"
 #include "library/searchtool.h"
 #include "library/suche.h"
+#include "platform/atomic_file.h"
 #include "platform/volumes.h"
 #include "playlist/engine_duration_probe.h"
 
@@ -130,6 +131,13 @@ int dump(const std::string& file, std::ostream& out, std::ostream& err)
     return ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
 }
 
+void writeFailure(std::ostream& err, const std::string& file, const TSaveResult& saved)
+{
+    err << "sonavo-cli library: cannot write " << file;
+    if (saved.Errno != 0) err << ": " << sonavo::platform::WriteErrorText(saved.Errno).toStdString();
+    err << "\n";
+}
+
 // Saves the library; false when it could not be written or left entries out (the file then holds
 // less than the library).
 bool save(TMedienBib& bib, const std::string& file, std::ostream& err)
@@ -137,7 +145,7 @@ bool save(TMedienBib& bib, const std::string& file, std::ostream& err)
     const TSaveResult saved = bib.SaveToFile(QString::fromStdString(file));
     if (saved.SkippedEntries > 0)
         err << "sonavo-cli library: " << saved.SkippedEntries << " entries have no drive and were left out\n";
-    if (!saved.Ok) err << "sonavo-cli library: cannot write " << file << "\n";
+    if (!saved.Ok) writeFailure(err, file, saved);
     return saved.Ok && saved.SkippedEntries == 0;
 }
 

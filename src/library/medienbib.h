@@ -71,6 +71,8 @@ struct TSaveResult
     QString KeptCopy;
     // The damaged file could not be kept, so it was not replaced (Ok is false).
     bool KeepCopyFailed = false;
+    // Why the file could not be written (errno; 0 when written or not tried).
+    int Errno = 0;
 };
 
 // The media library: all entries in path order (owning) and in display order, the display lines,

@@ -2,10 +2,10 @@
 #include "library/medienbib.h"
 
 #include "library/bytestream.h"
+#include "platform/atomic_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <algorithm>
@@ -316,17 +316,14 @@ TSaveResult TMedienBib::SaveToFile(const QString& AFilename)
     // program is tried again.
     for (int attempt = 0; attempt < kSaveAttempts; ++attempt) {
         if (attempt > 0) QThread::msleep(kRetryPauseMs);
-        QSaveFile file(AFilename);
-        if (!file.open(QIODevice::WriteOnly)) continue;
-        if (file.write(data) != data.size()) {
-            file.cancelWriting();
-            continue;
-        }
-        if (file.commit()) {
+        result.Errno = sonavo::platform::WriteFileAtomically(AFilename, data);
+        if (result.Errno == 0) {
             SetChanged(false);
             result.Ok = true;
             return result;
         }
+        // A full disk, a read-only folder or a broken drive does not change in a moment.
+        if (!sonavo::platform::WriteErrorIsTransient(result.Errno)) break;
     }
     return result;
 }

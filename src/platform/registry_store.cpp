@@ -1,5 +1,6 @@
 #include "platform/registry_store.h"
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -8,11 +9,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QThread>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <limits>
 #include <mutex>
@@ -367,19 +366,20 @@ bool RegistryStore::update(const std::function<bool(RegistryData&)>& change)
     const bool damaged = m_status == Status::Damaged;
     if (!change(data)) return true;
     if (damaged) {
-        // Keep the damaged file for whoever wants to look at it; a fresh one replaces it.
+        // Keep the damaged file for whoever wants to look at it; a fresh one replaces it. A copy, not
+        // a rename: when the fresh one cannot be written, the hive stays as it was.
         const QString kept = m_path + QStringLiteral(".damaged");
-        if (std::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(kept).constData()) != 0) {
+        QFile damagedFile(m_path);
+        if (!damagedFile.open(QIODevice::ReadOnly) || WriteFileAtomically(kept, damagedFile.readAll()) != 0) {
             m_status = Status::IoError;
             m_error = m_path + QStringLiteral(": damaged and cannot be moved aside");
             return false;
         }
         m_error = m_path + QStringLiteral(": was damaged, kept as ") + kept;
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data.toJson()) < 0 || !file.commit()) {
+    if (const int e = WriteFileAtomically(m_path, data.toJson())) {
         m_status = Status::IoError;
-        m_error = m_path + QStringLiteral(": ") + file.errorString();
+        m_error = m_path + QStringLiteral(": ") + WriteErrorText(e);
         return false;
     }
     return true;

@@ -1,12 +1,12 @@
 #include "playlist/playlist_copy.h"
 
+#include "platform/atomic_file.h"
 #include "platform/cp1252.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cerrno>
@@ -291,10 +291,17 @@ TFileCopyResult CopyFileAtomic(const QString& ASource, const QString& ADestinati
     if (::fstat(in.get(), &st) != 0) return fail(errno, true);
     if (S_ISDIR(st.st_mode)) return fail(EISDIR, true);
 
-    const QString tmp = TemporaryNameFor(ADestination);
-    const QByteArray tmpPath = NativePath(tmp);
-    Fd out(::open(tmpPath.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (out.get() < 0) return fail(errno, false);
+    // A fresh name: never an existing file or a link someone put there (a name left by a killed run
+    // is passed over).
+    QByteArray tmpPath;
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        tmpPath = NativePath(TemporaryNameFor(ADestination));
+        fd = ::open(tmpPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return fail(errno, false);
+    Fd out(fd);
     auto discard = [&] {
         out.reset();
         ::unlink(tmpPath.constData());
@@ -328,6 +335,8 @@ TFileCopyResult CopyFileAtomic(const QString& ASource, const QString& ADestinati
         ::unlink(tmpPath.constData());
         return fail(re, false);
     }
+    // The new name on the stick too, before the next file is started.
+    if (const int se = sonavo::platform::SyncParentFolder(ADestination)) return fail(se, false);
     r.Ok = true;
     return r;
 }
@@ -512,12 +521,11 @@ bool TCopyEx::RunJob(TJob& AJob, bool AOnOwnerThread)
         const QString path = folder + PlaylistFileBaseName(width, AJob.SpaceReplace) +
                              (ansi ? QStringLiteral(".m3u") : QStringLiteral(".m3u8"));
         MakeWritable(path);
-        QSaveFile file(path);
-        QByteArray bytes =
+        const QByteArray bytes =
             ansi ? sonavo::platform::toWindows1252(text) : QByteArray("\xEF\xBB\xBF") + text.toUtf8();
         QString error;
-        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            error = file.errorString();
+        if (const int e = sonavo::platform::WriteFileAtomically(path, bytes))
+            error = sonavo::platform::WriteErrorText(e);
         if (!error.isEmpty())
             tell([this, error] {
                 if (Events.PlaylistFileError) Events.PlaylistFileError(error);

@@ -1,11 +1,11 @@
 #include "playlist/playlistfile.h"
 
 #include "library/medienbib.h"
+#include "platform/atomic_file.h"
 #include "platform/cp1252.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -313,23 +313,15 @@ bool ParsePlaylistText(const QString& text, const TPlaylistReadContext& ctx,
 
 bool WriteFileWithRetry(const QString& filename, const QByteArray& bytes, QString* error)
 {
-    QString last;
+    int e = 0;
     for (int attempt = 0; attempt <= 50; ++attempt) {
         if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        QSaveFile file(filename);
-        if (!file.open(QIODevice::WriteOnly)) {
-            last = file.errorString();
-            continue;
-        }
-        if (file.write(bytes) != bytes.size()) {
-            last = file.errorString();
-            file.cancelWriting();
-            continue;
-        }
-        if (file.commit()) return true;
-        last = file.errorString();
+        e = sonavo::platform::WriteFileAtomically(filename, bytes);
+        if (e == 0) return true;
+        // A full disk, a read-only folder or a broken drive does not change in a moment.
+        if (!sonavo::platform::WriteErrorIsTransient(e)) break;
     }
-    if (error) *error = last;
+    if (error) *error = sonavo::platform::WriteErrorText(e);
     return false;
 }
 

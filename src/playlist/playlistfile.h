@@ -60,7 +60,8 @@ inline constexpr char16_t kDefaultPlaylistExtension[] = u"m3u";
 QString WithDefaultExtension(const QString& AFilename, const QString& AExtension);
 
 // Writes the bytes atomically (temporary file, then rename); retries up to 50 more times, 20 ms
-// apart. False with the system's text in AError after the last failure.
+// apart, while the failure may pass (not on a full disk, a read-only folder or an I/O error).
+// False with the system's text in AError after the last failure; the old file is then unchanged.
 bool WriteFileWithRetry(const QString& AFilename, const QByteArray& ABytes, QString* AError);
 
 } // namespace sonavo::playlist

@@ -1,11 +1,11 @@
 #include "settings/ini_file.h"
 
+#include "platform/atomic_file.h"
 #include "platform/cp1252.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <limits>
 
@@ -221,14 +221,8 @@ bool IniFile::updateFile(QString* error) const
     if (FFileName.isEmpty()) return fail(QStringLiteral("no file name"));
     const QFileInfo info(FFileName);
     if (!QDir().mkpath(info.absolutePath())) return fail(QStringLiteral("cannot create the folder"));
-    QSaveFile file(FFileName);
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    const QByteArray bytes = toBytes();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return fail(file.errorString());
-    }
-    if (!file.commit()) return fail(file.errorString());
+    if (const int e = sonavo::platform::WriteFileAtomically(FFileName, toBytes()))
+        return fail(sonavo::platform::WriteErrorText(e));
     return true;
 }
 
