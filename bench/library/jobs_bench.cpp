@@ -123,7 +123,7 @@ void SearchTextsBuild(benchmark::State& state)
 // window has it: the longest the main thread waits for the library's lock while the worker builds
 // (polled every millisecond, as a window's event loop would touch the list), the first search once
 // the copy is made (the time of the row), a search right after the change (the copy not made
-// yet: the entries not copied are walked) and the worker's time for the copy.
+// yet: the search copies the rest itself) and the worker's time for the copy.
 void SearchFirstAfterChange(benchmark::State& state)
 {
     TMedienBib& bib = searchLibrary();

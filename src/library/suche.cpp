@@ -472,10 +472,8 @@ int TSearchTexts::Find(const std::vector<TAudioFile*>& aEntries, const TSearchSe
 }
 
 namespace {
-// Entries the worker copies per hold of the library's lock (a few milliseconds), and the rest a
-// search still copies itself instead of walking the entries.
+// Entries the worker copies per hold of the library's lock (a few milliseconds).
 constexpr int kSearchTextsStep = 8192;
-constexpr int kSearchTextsRestInline = 32768;
 } // namespace
 
 int TMedienBib::Suche(const TSearchSettings& ASearchSettings, int StartIndex, TSearchOpt SearchOpt) const
@@ -485,32 +483,16 @@ int TMedienBib::Suche(const TSearchSettings& ASearchSettings, int StartIndex, TS
     const int step = SearchOpt == soBack ? -1 : 1;
     const int first = SearchOpt == soNew ? StartIndex : StartIndex + step;
     if (first < 0 || first >= count) return -1;
+    // What the worker has not copied yet is copied here: that is quicker than walking those entries
+    // one by one (about half the time at a million entries with nothing found).
     if (!FSearchTexts) FSearchTexts = std::make_unique<TSearchTexts>();
-    // Without a worker (or with little left for it) the copy is finished here; otherwise the part
-    // not copied yet is walked entry by entry, so the answer is the same.
-    if (!FSearchAhead || count - FSearchTexts->Count() <= kSearchTextsRestInline)
-        FSearchTexts->Extend(Mp3ListeArtistSort, count);
+    FSearchTexts->Extend(Mp3ListeArtistSort, count);
     const TSearchTexts& texts = *FSearchTexts;
-    const int built = texts.Count();
-    const TSearchMatcher walk(ASearchSettings);
-    auto find = [&](int aLow, int aHigh, bool aLast) {
-        const int split = std::clamp(built, aLow, aHigh + 1);
-        auto inWalked = [&]() {
-            for (int i = aLast ? aHigh : split; i >= split && i <= aHigh; i += aLast ? -1 : 1)
-                if (walk.Matches(*Mp3ListeArtistSort[size_t(i)])) return i;
-            return -1;
-        };
-        if (aLast) {
-            const int hit = inWalked();
-            return hit >= 0 ? hit : texts.Find(Mp3ListeArtistSort, ASearchSettings, aLow, split - 1, true);
-        }
-        const int hit = texts.Find(Mp3ListeArtistSort, ASearchSettings, aLow, split - 1, false);
-        return hit >= 0 ? hit : inWalked();
-    };
-    if (step < 0) return find(0, first, true);
-    int hit = find(first, count - 1, false);
+    if (step < 0) return texts.Find(Mp3ListeArtistSort, ASearchSettings, 0, first, true);
+    int hit = texts.Find(Mp3ListeArtistSort, ASearchSettings, first, count - 1, false);
     // A new search from further down wraps once; the part it already saw holds no hit.
-    if (hit < 0 && SearchOpt == soNew && StartIndex >= 1) hit = find(0, StartIndex - 1, false);
+    if (hit < 0 && SearchOpt == soNew && StartIndex >= 1)
+        hit = texts.Find(Mp3ListeArtistSort, ASearchSettings, 0, StartIndex - 1, false);
     return hit;
 }
 
