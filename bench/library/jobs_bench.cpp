@@ -132,12 +132,16 @@ void SearchFirstAfterChange(benchmark::State& state)
     TSearchSettings settings;
     settings.Begriffe = QStringLiteral("zqx");
     double lockWaitMax = 0, rightAfterMax = 0, copyMax = 0;
-    int round = 0;
-    auto change = [&bib, &round] {
-        int index = 1000 + round % 1000;
+    // Another year each time (also across repetitions): an edit that changes nothing is no change.
+    auto change = [&bib, &state] {
+        static int round = 0;
+        int index = 1000 + round++ % 1000;
         const TAudioFile* e = bib.AudioListe(index);
         const QString artist = e->Artist(), title = e->Titel(), album = e->Album();
-        bib.ChangeEigenschaften(index, {}, artist, title, album, QString::number(1900 + round++ % 50));
+        const QString year =
+            e->Year() == QLatin1String("1900") ? QStringLiteral("1901") : QStringLiteral("1900");
+        if (!bib.ChangeEigenschaften(index, {}, artist, title, album, year))
+            state.SkipWithError("the edit changed nothing");
     };
     auto ms = [](const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; };
     for (auto _ : state) {
