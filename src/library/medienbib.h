@@ -147,7 +147,7 @@ public:
     // builds it (the command line).
     void SetSearchTextsAhead(bool aAhead);
     // Waits until the worker has built the copy for the current list (returns at once when it
-    // is not building ahead).
+    // is not building ahead). Never with CSMedienBib held.
     void WaitForSearchTexts() const;
     // Whether the copy for the current list is made.
     bool SearchTextsReady() const;
