@@ -28,6 +28,8 @@
 #include <fstream>
 #include <malloc.h>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using namespace sonavo::library;
 
@@ -115,6 +117,65 @@ void SearchTextsBuild(benchmark::State& state)
     }
     state.counters["texts_bytes_per_entry"] = double(bytes) / bib.Count();
     state.counters["library_bytes_per_entry"] = double(gLibraryBytes) / bib.Count();
+}
+
+// The first search after a change, with the copy of the texts built ahead on the worker as the
+// window has it: the longest the main thread waits for the library's lock while the worker builds
+// (polled every millisecond, as a window's event loop would touch the list), the first search once
+// the copy is made (the time of the row), a search right after the change (the copy not made
+// yet: the search copies the rest itself) and the worker's time for the copy.
+void SearchFirstAfterChange(benchmark::State& state)
+{
+    TMedienBib& bib = searchLibrary();
+    bib.SetSearchTextsAhead(true);
+    bib.WaitForSearchTexts();
+    TSearchSettings settings;
+    settings.Begriffe = QStringLiteral("zqx");
+    double lockWaitMax = 0, rightAfterMax = 0, copyMax = 0;
+    // Another year each time (also across repetitions): an edit that changes nothing is no change.
+    auto change = [&bib, &state] {
+        static int round = 0;
+        int index = 1000 + round++ % 1000;
+        const TAudioFile* e = bib.AudioListe(index);
+        const QString artist = e->Artist(), title = e->Titel(), album = e->Album();
+        const QString year =
+            e->Year() == QLatin1String("1900") ? QStringLiteral("1901") : QStringLiteral("1900");
+        if (!bib.ChangeEigenschaften(index, {}, artist, title, album, year))
+            state.SkipWithError("the edit changed nothing");
+    };
+    auto ms = [](const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; };
+    for (auto _ : state) {
+        change();
+        QElapsedTimer copy;
+        copy.start();
+        while (!bib.SearchTextsReady()) {
+            QElapsedTimer t;
+            t.start();
+            {
+                std::lock_guard lock(TMedienBib::CSMedienBib);
+            }
+            lockWaitMax = std::max(lockWaitMax, ms(t));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        copyMax = std::max(copyMax, ms(copy));
+        QElapsedTimer t;
+        t.start();
+        if (bib.Suche(settings, 0, soNew) >= 0) state.SkipWithError("the search must find nothing");
+        state.SetIterationTime(double(t.nsecsElapsed()) / 1e9);
+
+        change();
+        QElapsedTimer right;
+        right.start();
+        benchmark::DoNotOptimize(bib.Suche(settings, 0, soNew));
+        rightAfterMax = std::max(rightAfterMax, ms(right));
+        bib.WaitForSearchTexts();
+    }
+    state.counters["lock_wait_max_ms"] = lockWaitMax;
+    state.counters["right_after_change_ms"] = rightAfterMax;
+    state.counters["copy_on_worker_ms"] = copyMax;
+    state.counters["entries"] = bib.Count();
+    state.SetLabel("goal: no main-thread stall over 50 ms");
+    bib.SetSearchTextsAhead(false);
 }
 
 TSearchSettings terms(bool caseSensitive)
@@ -303,6 +364,10 @@ int main(int argc, char** argv)
                                  }())
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Search/texts_build", SearchTextsBuild)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Search/first_after_change", SearchFirstAfterChange)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
     benchmark::RegisterBenchmark("Refresh/unchanged", RefreshUnchanged)->Unit(benchmark::kMillisecond);
     // TagLib first: it also brings the files into the page cache.
     benchmark::RegisterBenchmark("Scan/taglib_one_thread", ScanTagLib)

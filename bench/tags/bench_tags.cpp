@@ -1,7 +1,7 @@
 // Reading MP3 files through the facade and through TagLib's FileRef (with audio properties), in one run.
 // 10,000 files (SONAVO_BENCH_TAGS_FILES to change) are generated once into a cache folder: a few ffmpeg
 // encodes (CBR, VBR with Xing, mono, MPEG-2) and byte copies of them with tags of every version.
-// Goal: the facade reads at least 3 times as many files per second as TagLib.
+// Goal: the facade reads at least 6 times as many files per second as TagLib.
 #include "mp3_fixtures.h"
 
 #include "tags/general_audio_file.h"
@@ -179,7 +179,7 @@ int main(int argc, char** argv)
     }
     std::cout << "bench_tags: " << count << " MP3 files, " << bytes / (1024 * 1024)
               << " MiB, read through the facade and through TagLib FileRef with audio properties.\n"
-                 "Goal: facade files/s >= 3 x TagLib files/s.\n";
+                 "Goal: facade files/s >= 6 x TagLib files/s.\n";
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -187,7 +187,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (gFacadeRate > 0 && gTagLibRate > 0) {
-        std::printf("facade: %.0f files/s, TagLib: %.0f files/s, ratio %.2f (goal >= 3.00)\n", gFacadeRate,
+        std::printf("facade: %.0f files/s, TagLib: %.0f files/s, ratio %.2f (goal >= 6.00)\n", gFacadeRate,
                     gTagLibRate, gFacadeRate / gTagLibRate);
         std::printf(
             "peak memory: %ld KiB before the runs, %ld KiB after the facade run, %ld KiB at the end\n",

@@ -72,6 +72,7 @@ TProgramCore::TProgramCore(const QString& programFolder, audio::engine::Engine& 
     connect(FPlaylistController.get(), &playlist::TPlaylistController::Changed, this, &TProgramCore::Changed);
 
     FMedienBib = std::make_unique<library::TMedienBib>();
+    FMedienBib->SetSearchTextsAhead(true);
     FPlayList->SetMedienBib(FMedienBib.get());
     FEffekte = std::make_unique<audio::TEffekte>((folder + QStringLiteral("Effekte/")).toStdString());
 }

@@ -284,6 +284,14 @@ TMedienBib::TMedienBib(QObject* parent) : QObject(parent)
 
 TMedienBib::~TMedienBib()
 {
+    if (FSearchBuilder.joinable()) {
+        {
+            std::lock_guard lock(CSMedienBib);
+            FSearchBuilderStop = true;
+        }
+        FSearchWake.notify_all();
+        FSearchBuilder.join();
+    }
     Abort();
     // A job thread may wait in a sent message; dropping the queued calls releases it.
     for (QThread* t : findChildren<QThread*>(Qt::FindDirectChildrenOnly)) {
@@ -560,6 +568,8 @@ int TMedienBib::ResortDisplay(const QString& Pfad, TAudioFileList aDisplay)
     sortForDisplay(aDisplay, DisplayLess{});
     int position = -1;
     QStringList lines = displayLines(aDisplay, Pfad, &position);
+    // The search's worker reads the list under the lock.
+    std::lock_guard lock(CSMedienBib);
     std::swap(Mp3ListeArtistSort, aDisplay);
     SearchTextsChanged();
     AlleArtists.swap(lines);

@@ -9,9 +9,11 @@
 #include <QVariant>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class QThread;
@@ -143,6 +145,15 @@ public:
     int AddPlaylist2MedienBib(const std::vector<const TAudioFile*>& aPlaylist);
     // Position of the next hit in display order, or -1.
     int Suche(const settings::TSearchSettings& ASearchSettings, int StartIndex, TSearchOpt SearchOpt) const;
+    // With aAhead the search's copy of the texts is built on a worker thread after every change,
+    // so that the first search after it does not stall the window; without, the first search
+    // builds it (the command line).
+    void SetSearchTextsAhead(bool aAhead);
+    // Waits until the worker has built the copy for the current list (returns at once when it
+    // is not building ahead). Never with CSMedienBib held.
+    void WaitForSearchTexts() const;
+    // Whether the copy for the current list is made.
+    bool SearchTextsReady() const;
     // Runs the calling thread's events until no job runs (true), or until aClosing says the
     // program is closing (false).
     bool WaitUntilIdle(const std::function<bool()>& aClosing);
@@ -258,8 +269,15 @@ private:
     TAudioFileList Mp3ListeArtistSort;
     TAudioFileList tmpMp3ListeArtistSort;
     TAudioFileList UpdateList;
-    // Made by the first search after a change (guarded by CSMedienBib).
+    // Made by the first search after a change, or ahead by FSearchBuilder (guarded by CSMedienBib;
+    // covers the first Count() entries of the display list while it is being built).
     mutable std::unique_ptr<TSearchTexts> FSearchTexts;
+    void SearchBuilderBody();
+    bool SearchTextsPending() const;
+    bool FSearchAhead = false;
+    bool FSearchBuilderStop = false;
+    mutable std::condition_variable_any FSearchWake;
+    std::thread FSearchBuilder;
 };
 
 } // namespace sonavo::library

@@ -298,39 +298,61 @@ struct TSearchTexts::Query
     size_t Rare = 0;
 };
 
-TSearchTexts::TSearchTexts(const std::vector<TAudioFile*>& aEntries)
+TSearchTexts::TSearchTexts() : FOffsets{0}
 {
-    FOffsets.reserve(aEntries.size() + 1);
-    // Room for plain ASCII texts at once (what most are): growing would copy the whole buffer.
-    size_t units = 0;
-    for (const TAudioFile* e : aEntries)
-        units += size_t(e->Artist().size() + e->Titel().size() + e->Album().size()) + 16;
-    FBytes.reserve(units);
-    for (size_t i = 0; i < aEntries.size(); ++i) {
-        const size_t start = FBytes.size();
-        if (start > std::numeric_limits<quint32>::max()) {
-            FOffsets.clear();
-            FBytes.clear();
-            FOwnTexts.clear();
-            FUsable = false;
-            break;
-        }
-        FOffsets.push_back(quint32(start));
+}
+
+TSearchTexts::TSearchTexts(const std::vector<TAudioFile*>& aEntries) : TSearchTexts()
+{
+    Extend(aEntries, int(aEntries.size()));
+}
+
+void TSearchTexts::MakeUnusable()
+{
+    FOffsets = {};
+    FBytes = {};
+    FOwnTexts = {};
+    FUsable = false;
+}
+
+bool TSearchTexts::Extend(const std::vector<TAudioFile*>& aEntries, int aMax)
+{
+    const size_t total = aEntries.size();
+    const size_t from = size_t(FCount);
+    const size_t to = std::min(total, from + size_t(std::max(aMax, 0)));
+    if (!FUsable) {
+        FCount = int(to);
+        return to == total;
+    }
+    if (from == 0) {
+        // Room for the whole list at once, judged from its first entries (most texts are plain
+        // ASCII): growing copies the whole buffer.
+        const size_t sample = std::min<size_t>(total, 1024);
+        size_t units = 0;
+        for (size_t i = 0; i < sample; ++i)
+            units += size_t(aEntries[i]->Artist().size() + aEntries[i]->Titel().size() +
+                            aEntries[i]->Album().size()) +
+                     16;
+        if (sample > 0) FBytes.reserve(units / sample * total + total * 4);
+        FOffsets.reserve(total + 1);
+    }
+    for (size_t i = from; i < to; ++i) {
         // Entries and their texts lie all over the heap: the entries are fetched well ahead, their
         // texts a little later, so that the copy does not wait on memory for each one.
-        if (i + 16 < aEntries.size()) {
+        if (i + 16 < total) {
             const TAudioFile* far = aEntries[i + 16];
             fetchAhead(&far->Artist());
             fetchAhead(&far->Album());
             fetchAhead(&far->Year());
         }
-        if (i + 8 < aEntries.size()) {
+        if (i + 8 < total) {
             const TAudioFile* near = aEntries[i + 8];
             fetchAhead(near->Artist().constData());
             fetchAhead(near->Titel().constData());
             fetchAhead(near->Album().constData());
             fetchAhead(near->Year().constData());
         }
+        const size_t start = FBytes.size();
         const TAudioFile& e = *aEntries[i];
         bool ok = appendLowerUtf8(e.Artist(), FBytes);
         FBytes.push_back('\0');
@@ -345,16 +367,17 @@ TSearchTexts::TSearchTexts(const std::vector<TAudioFile*>& aEntries)
         }
         FBytes += yearText(yearNumber(e.Year()));
         FBytes.push_back('\0');
+        if (FBytes.size() > std::numeric_limits<quint32>::max()) {
+            // Too much for 32-bit offsets: every search walks the entries instead.
+            MakeUnusable();
+            FCount = int(to);
+            return to == total;
+        }
+        FOffsets.push_back(quint32(FBytes.size()));
     }
-    if (FUsable && FBytes.size() > std::numeric_limits<quint32>::max()) {
-        FOffsets.clear();
-        FBytes.clear();
-        FOwnTexts.clear();
-        FUsable = false;
-    }
-    if (FUsable) FOffsets.push_back(quint32(FBytes.size()));
-    if (FBytes.capacity() > FBytes.size() + FBytes.size() / 4) FBytes.shrink_to_fit();
-    FCount = int(aEntries.size());
+    FCount = int(to);
+    if (to == total && FBytes.capacity() > FBytes.size() + FBytes.size() / 4) FBytes.shrink_to_fit();
+    return to == total;
 }
 
 size_t TSearchTexts::MemoryBytes() const
@@ -448,6 +471,11 @@ int TSearchTexts::Find(const std::vector<TAudioFile*>& aEntries, const TSearchSe
     return -1;
 }
 
+namespace {
+// Entries the worker copies per hold of the library's lock (a few milliseconds).
+constexpr int kSearchTextsStep = 8192;
+} // namespace
+
 int TMedienBib::Suche(const TSearchSettings& ASearchSettings, int StartIndex, TSearchOpt SearchOpt) const
 {
     std::lock_guard lock(CSMedienBib);
@@ -455,8 +483,10 @@ int TMedienBib::Suche(const TSearchSettings& ASearchSettings, int StartIndex, TS
     const int step = SearchOpt == soBack ? -1 : 1;
     const int first = SearchOpt == soNew ? StartIndex : StartIndex + step;
     if (first < 0 || first >= count) return -1;
-    if (!FSearchTexts || FSearchTexts->Count() != count)
-        FSearchTexts = std::make_unique<TSearchTexts>(Mp3ListeArtistSort);
+    // What the worker has not copied yet is copied here: that is quicker than walking those entries
+    // one by one (about half the time at a million entries with nothing found).
+    if (!FSearchTexts) FSearchTexts = std::make_unique<TSearchTexts>();
+    FSearchTexts->Extend(Mp3ListeArtistSort, count);
     const TSearchTexts& texts = *FSearchTexts;
     if (step < 0) return texts.Find(Mp3ListeArtistSort, ASearchSettings, 0, first, true);
     int hit = texts.Find(Mp3ListeArtistSort, ASearchSettings, first, count - 1, false);
@@ -466,10 +496,55 @@ int TMedienBib::Suche(const TSearchSettings& ASearchSettings, int StartIndex, TS
     return hit;
 }
 
+bool TMedienBib::SearchTextsPending() const
+{
+    return !FSearchTexts || FSearchTexts->Count() < int(Mp3ListeArtistSort.size());
+}
+
 void TMedienBib::SearchTextsChanged()
 {
     std::lock_guard lock(CSMedienBib);
     FSearchTexts.reset();
+    if (FSearchAhead) FSearchWake.notify_all();
+}
+
+void TMedienBib::SetSearchTextsAhead(bool aAhead)
+{
+    std::lock_guard lock(CSMedienBib);
+    FSearchAhead = aAhead;
+    if (aAhead && !FSearchBuilder.joinable()) FSearchBuilder = std::thread([this] { SearchBuilderBody(); });
+    FSearchWake.notify_all();
+}
+
+void TMedienBib::WaitForSearchTexts() const
+{
+    std::unique_lock lock(CSMedienBib);
+    FSearchWake.wait(lock, [this] { return !FSearchAhead || FSearchBuilderStop || !SearchTextsPending(); });
+}
+
+bool TMedienBib::SearchTextsReady() const
+{
+    std::lock_guard lock(CSMedienBib);
+    return !SearchTextsPending();
+}
+
+void TMedienBib::SearchBuilderBody()
+{
+    std::unique_lock lock(CSMedienBib);
+    for (;;) {
+        FSearchWake.wait(lock,
+                         [this] { return FSearchBuilderStop || (FSearchAhead && SearchTextsPending()); });
+        if (FSearchBuilderStop) return;
+        // A change while the lock is let go drops the copy; the next step starts over.
+        if (!FSearchTexts) FSearchTexts = std::make_unique<TSearchTexts>();
+        if (FSearchTexts->Extend(Mp3ListeArtistSort, kSearchTextsStep)) {
+            FSearchWake.notify_all();
+            continue;
+        }
+        lock.unlock();
+        std::this_thread::yield();
+        lock.lock();
+    }
 }
 
 } // namespace sonavo::library

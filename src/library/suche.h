@@ -48,14 +48,19 @@ private:
 // that visits every entry runs through memory once instead of through a million small strings.
 // It only sorts entries out: every entry it lets through is checked with TSearchMatcher, so the
 // results are those of the matcher. Built for one list; any change of the list or its texts makes it
-// stale.
+// stale. It can be built in steps (Extend), so that a worker can build it while holding the
+// library's lock only briefly; until then it covers the first Count() entries.
 class TSearchTexts
 {
 public:
+    TSearchTexts();
     explicit TSearchTexts(const std::vector<TAudioFile*>& aEntries);
     int Count() const { return FCount; }
+    // Adds the next entries of aEntries (the list it is built from), at most aMax; true once all of
+    // them are in.
+    bool Extend(const std::vector<TAudioFile*>& aEntries, int aMax);
     // The first (or with aLast the last) entry of aEntries (the list it was built from) in
-    // aLow..aHigh that matches, or -1.
+    // aLow..aHigh that matches, or -1; entries beyond Count() are not looked at.
     int Find(const std::vector<TAudioFile*>& aEntries, const TSearchSettings& aSettings, int aLow, int aHigh,
              bool aLast) const;
     // Bytes held (for measuring).
@@ -66,6 +71,7 @@ private:
     int FindFirst(const std::vector<TAudioFile*>& aEntries, const Query& aQuery, int aLow, int aHigh) const;
     bool Candidate(const Query& aQuery, int aIndex) const;
     std::string FBytes;
+    void MakeUnusable();
     std::vector<quint32> FOffsets; // start of each entry, and the end
     std::vector<int> FOwnTexts;    // entries with a broken UTF-16 text: left empty here, matched whole
     int FCount = 0;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -165,13 +166,52 @@ std::size_t TFileStream::ReadAt(std::int64_t aPosition, void* aBuffer, std::size
         std::memcpy(aBuffer, fBlock.get() + (aPosition - fBlockStart), aCount);
         return aCount;
     }
-    if (aCount >= BlockSize / 2) return ReadFile(aPosition, aBuffer, aCount);
     if (!fBlock) fBlock = std::make_unique<std::uint8_t[]>(BlockSize);
+    // Reads stop at the end of the file: a read past it is a system call that brings nothing.
+    const auto left = static_cast<std::size_t>(std::max<std::int64_t>(0, fSize - aPosition));
+    if (aCount >= BlockSize / 2) {
+        // A large read (an ID3v2 tag) takes what the block holds, and the block after it comes with
+        // the same system call: the audio frames that follow the tag are read next.
+        std::size_t head = 0;
+        if (aPosition >= fBlockStart && aPosition < blockEnd) {
+            head = static_cast<std::size_t>(blockEnd - aPosition);
+            std::memcpy(aBuffer, fBlock.get() + (aPosition - fBlockStart), head);
+        }
+        const std::int64_t at = aPosition + static_cast<std::int64_t>(head);
+        const std::size_t rest = aCount - head;
+        fBlockLength = 0;
+        const std::size_t after = std::min(BlockSize, left > aCount ? left - aCount : 0);
+        const std::size_t got = ReadFileAndBlock(at, static_cast<std::uint8_t*>(aBuffer) + head, rest, after);
+        return head + got;
+    }
     fBlockStart = aPosition;
-    fBlockLength = ReadFile(aPosition, fBlock.get(), BlockSize);
+    fBlockLength = ReadFile(aPosition, fBlock.get(), std::min(BlockSize, left));
     const std::size_t n = std::min(aCount, fBlockLength);
     if (n) std::memcpy(aBuffer, fBlock.get(), n);
     return n;
+}
+
+std::size_t TFileStream::ReadFileAndBlock(std::int64_t aPosition, std::uint8_t* aBuffer, std::size_t aCount,
+                                          std::size_t aBlockCount)
+{
+#if SONAVO_TAGS_POSIX_FILES
+    if (aBlockCount > 0) {
+        iovec parts[2] = {{aBuffer, aCount}, {fBlock.get(), aBlockCount}};
+        ssize_t got;
+        do {
+            got = ::preadv(fHandle, parts, 2, static_cast<off_t>(aPosition));
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) return 0;
+        const auto n = static_cast<std::size_t>(got);
+        if (n < aCount) return n + ReadFile(aPosition + std::int64_t(n), aBuffer + n, aCount - n);
+        fBlockStart = aPosition + static_cast<std::int64_t>(aCount);
+        fBlockLength = n - aCount;
+        return aCount;
+    }
+#else
+    (void)aBlockCount;
+#endif
+    return ReadFile(aPosition, aBuffer, aCount);
 }
 
 } // namespace sonavo::tags

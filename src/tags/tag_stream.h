@@ -88,6 +88,9 @@ protected:
 
 private:
     std::size_t ReadFile(std::int64_t aPosition, void* aBuffer, std::size_t aCount);
+    // Reads aCount bytes into aBuffer and up to aBlockCount bytes after them into the block.
+    std::size_t ReadFileAndBlock(std::int64_t aPosition, std::uint8_t* aBuffer, std::size_t aCount,
+                                 std::size_t aBlockCount);
 
 #if SONAVO_TAGS_POSIX_FILES
     int fHandle = -1;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace sonavo::library;
@@ -265,6 +266,15 @@ TEST(SearchTexts, FindsWhatTheMatcherFindsOnAVariedLibrary)
     }
     const TSearchTexts texts(entries);
     ASSERT_EQ(texts.Count(), 3000);
+    // Built in steps (as the worker does), it covers the entries added so far, and whole it finds
+    // what the copy made at once finds.
+    TSearchTexts stepped;
+    ASSERT_FALSE(stepped.Extend(entries, 1001));
+    ASSERT_EQ(stepped.Count(), 1001);
+    EXPECT_EQ(stepped.Find(entries, terms("sigur"), 0, 2999, true),
+              straightSearch(entries, terms("sigur"), 0, 1000, true));
+    while (!stepped.Extend(entries, 777)) {}
+    ASSERT_EQ(stepped.Count(), 3000);
 
     const QStringList words{"abba",
                             "ÄRZTE",
@@ -331,9 +341,11 @@ TEST(SearchTexts, FindsWhatTheMatcherFindsOnAVariedLibrary)
                                   QString::number(q.Jahr) + (q.CBoxGrossKlein ? " case" : ""))
                                      .toStdString();
         // Whole list, then walks over ranges in both directions, as the search steps through hits.
-        for (bool last : {false, true})
+        for (bool last : {false, true}) {
             ASSERT_EQ(texts.Find(entries, q, 0, 2999, last), straightSearch(entries, q, 0, 2999, last))
                 << name;
+            ASSERT_EQ(stepped.Find(entries, q, 0, 2999, last), texts.Find(entries, q, 0, 2999, last)) << name;
+        }
         int hits = 0;
         for (int at = texts.Find(entries, q, 0, 2999, false); at >= 0 && hits < 40;
              at = texts.Find(entries, q, at + 1, 2999, false), ++hits)
@@ -379,4 +391,75 @@ TEST_F(SucheTest, FollowsEveryChangeOfTheEntries)
 
     bib.Clear();
     EXPECT_EQ(bib.Suche(zqx, 0, soNew), -1);
+}
+
+// The window has the copy of the texts built ahead on a worker: a search right after a change (the
+// copy not or only partly made) finds what a search after the copy is done finds, and both what
+// the entries hold.
+TEST(SucheAhead, SearchRightAfterAChangeFindsTheSameHits)
+{
+    SetCompareLocale(QLocale(QLocale::German, QLocale::Germany));
+    TMedienBib::SetSortSetting(1);
+    FakeVolumes volumes;
+    volumes.add("/", 1);
+    TMedienBib bib;
+    bib.SetSearchTextsAhead(true);
+    // Large enough that the worker needs many steps: a search meets a partly made copy.
+    for (int i = 0; i < 40000; ++i)
+        bib.AddToUpdateList(song(QString("/m/%1/%2.mp3").arg(i / 100).arg(i),
+                                 QString("Artist %1").arg(i / 12),
+                                 QString("Title %1 %2").arg(i % 7 == 0 ? "Love" : "Night").arg(i),
+                                 QString("Album %1").arg(i / 120), QString::number(1960 + i % 60)));
+    bib.NewFilesUpdate(false);
+    bib.WaitForJob();
+    const std::vector<TSearchSettings> queries{terms("zqx"), terms("love 1977"),
+                                               fields("artist 99", "", "", 0), fields("", "", "", 2001),
+                                               terms("NIGHT 11", true)};
+    // Every hit forwards from the first item and backwards from the last, as F3 and Shift+F3 go.
+    auto walk = [&bib](const TSearchSettings& s) {
+        std::vector<int> hits;
+        for (int at = bib.Suche(s, 0, soNew); at >= 0 && hits.size() < 30; at = bib.Suche(s, at, soNext))
+            hits.push_back(at);
+        hits.push_back(-2);
+        for (int at = bib.Suche(s, bib.Count(), soBack); at >= 0 && hits.size() < 60;
+             at = bib.Suche(s, at, soBack))
+            hits.push_back(at);
+        return hits;
+    };
+    auto truth = [&bib](const TSearchSettings& s) {
+        const TSearchMatcher matcher(s);
+        std::vector<int> all;
+        for (int i = 0; i < bib.Count(); ++i)
+            if (matcher.Matches(*bib.AudioListe(i))) all.push_back(i);
+        std::vector<int> hits;
+        for (size_t i = 0; i < all.size() && hits.size() < 30; ++i)
+            hits.push_back(all[i]);
+        hits.push_back(-2);
+        for (size_t i = all.size(); i > 0 && hits.size() < 60; --i)
+            hits.push_back(all[i - 1]);
+        return hits;
+    };
+    const std::vector<std::function<void()>> changes{
+        [&] {
+            int index = 5000;
+            ASSERT_TRUE(bib.ChangeEigenschaften(index, {}, "Artist zqx", "Love Title", "Album", "1977"));
+        },
+        [&] { ASSERT_GE(bib.AddAudioFile(song("/m/new.mp3", "Zqx Night", "Love", "", "2001")), 0); },
+        [&] { bib.DeleteAudiofile(17, bib.AudioListe(17)); },
+        [&] {
+            TMedienBib::SetSortSetting(2);
+            bib.RebuildArtistList({});
+            TMedienBib::SetSortSetting(1);
+        },
+    };
+    for (size_t c = 0; c < changes.size(); ++c) {
+        changes[c]();
+        for (const TSearchSettings& q : queries) {
+            const std::vector<int> expected = truth(q);
+            EXPECT_EQ(walk(q), expected) << "change " << c << " right after, " << q.Begriffe.toStdString();
+        }
+        bib.WaitForSearchTexts();
+        for (const TSearchSettings& q : queries)
+            EXPECT_EQ(walk(q), truth(q)) << "change " << c << " copy made, " << q.Begriffe.toStdString();
+    }
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -217,6 +218,36 @@ TEST(HelperTest, FileExistsAndStreamStaysInsideTheFile)
     s.Seek(8000);
     EXPECT_EQ(s.Read(big.data(), big.size()), 12000u);
     EXPECT_EQ(big.back(), 'z');
+}
+
+// Small reads go through the stream's block, large ones straight to the caller with the block after
+// them read in the same call: every sequence of reads gives the file's bytes, up to its end.
+TEST(HelperTest, StreamReadsGiveTheFileBytesInAnyOrder)
+{
+    const std::string name = TempDir() + "/reads.bin";
+    std::string bytes(30011, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 + i / 251);
+    WriteFile(name, bytes);
+    const std::vector<std::vector<std::pair<std::int64_t, std::size_t>>> cases{
+        {{0, 10}, {10, 26148}, {26158, 4}, {26162, 3000}, {29000, 1011}}, // a tag, then the frames
+        {{0, 4096}, {100, 9000}, {9100, 200}, {9300, 4096}},              // large read inside the block
+        {{29883, 128}, {0, 10}, {10, 29000}, {29010, 1001}},              // the ID3v1 tag first
+        {{28000, 2011}, {29990, 21}, {30000, 100}},                       // up to and past the end
+        {{5, 20000}, {20005, 10006}, {0, 30011}},
+    };
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+        TFileStream s;
+        ASSERT_TRUE(s.Open(name));
+        for (const auto& [at, count] : cases[c]) {
+            std::string got(count, '?');
+            s.Seek(at);
+            const std::size_t n = s.Read(got.data(), count);
+            const std::size_t expected = std::min<std::size_t>(count, bytes.size() - std::size_t(at));
+            ASSERT_EQ(n, expected) << "case " << c << " at " << at;
+            EXPECT_EQ(got.substr(0, n), bytes.substr(std::size_t(at), n)) << "case " << c << " at " << at;
+        }
+    }
 }
 
 TEST(TextTest, CodePagesToUtf8)
