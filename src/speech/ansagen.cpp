@@ -48,7 +48,8 @@ QString SucheBeendetAnsage(qint64 Anzahl)
 
 QString SucheLaeuftAnsage(qint64 Anzahl)
 {
-    return (Anzahl == 1 ? QStringLiteral("%1 Audiodatei gefunden") : QStringLiteral("%1 Audiodateien gefunden"))
+    return (Anzahl == 1 ? QStringLiteral("%1 Audiodatei gefunden")
+                        : QStringLiteral("%1 Audiodateien gefunden"))
         .arg(Tausender(Anzahl));
 }
 

@@ -4,6 +4,7 @@
 #include "menus/main_menus.h"
 #include "program_core.h"
 
+#include "../speech/fake_platform.h"
 #include "audio/effekte.h"
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
@@ -11,7 +12,6 @@
 #include "audio/soundcards.h"
 #include "playlist/playlist.h"
 #include "qt_wait.h"
-#include "../speech/fake_platform.h"
 #include "settings/settings_file.h"
 #include "speech/ansagen.h"
 #include "speech/srd_manager.h"

@@ -6,6 +6,7 @@
 #include "list_selector.h"
 #include "main_window.h"
 
+#include "../speech/fake_platform.h"
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
 #include "library/audiofile.h"
@@ -15,7 +16,6 @@
 #include "playlist/playlist_copy.h"
 #include "program_core.h"
 #include "qt_wait.h"
-#include "../speech/fake_platform.h"
 #include "settings/settings_file.h"
 
 #include <QAction>

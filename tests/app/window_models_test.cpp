@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "menus/main_menus.h"
 
+#include "../speech/fake_platform.h"
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
 #include "audio/player.h"
@@ -15,7 +16,6 @@
 #include "playlist/playlist.h"
 #include "program_core.h"
 #include "qt_wait.h"
-#include "../speech/fake_platform.h"
 #include "settings/settings_file.h"
 
 #include <QAction>

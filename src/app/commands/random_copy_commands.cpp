@@ -9,8 +9,8 @@
 #include "program_core.h"
 #include "speech/ansagen.h"
 #include "speech/field_names.h"
-#include <QAbstractItemView>
 #include "speech/srd_manager.h"
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 
