@@ -33,11 +33,12 @@ CONTROL_MENU_FIRST = "Abspielen/Pausieren"
 # name, actions, phrases Orca must say (in any order), phrases it must not say
 STEPS = [
     ("library", [key("ctrl+3")], ["Mediathek", "Stueck 1"]),
-    # The playlist is refilled while the library keeps the focus: Orca stays silent about it.
-    ("ctrl+h", [key("ctrl+h"), ["pause", "2"]], [], ["Playlist"]),
+    # The playlist is refilled while the library keeps the focus: Orca reads neither the playlist nor
+    # one of its rows, only the confirmation of what was added.
+    ("ctrl+h", [key("ctrl+h"), ["pause", "2"]], ["an die Playlist angehängt"], ["Playlist tree", "(1:00m)"]),
     ("ctrl+2 after ctrl+h", [key("ctrl+2")], ["Playlist"]),
     ("library again", [key("ctrl+3")], ["Mediathek"]),
-    ("shift+h", [key("shift+h"), ["pause", "2"]], [], ["Playlist"]),
+    ("shift+h", [key("shift+h"), ["pause", "2"]], ["in die Playlist eingefügt"], ["Playlist tree", "(1:00m)"]),
     ("ctrl+2 after shift+h", [key("ctrl+2")], ["Playlist"]),
     # Context menus open with their first item active, read at once without Down. Escape gives the
     # focus back: Down then moves in the list (Orca stays silent on a row it already read before).
