@@ -63,7 +63,8 @@ def steps():
          ["once:Kopfhörer"]),
         ("defaults", [["alt", "e"], ["wait", "Playlistausgabe"], k("Up"), ["wait", "Standardeinstellungen"],
                       k("Return"), ["wait", "Standardeinstellungen"], k("Return")],
-         ["once:Einstellungen", "once:Standardeinstellungen wiederhergestellt"]),
+         # The menu's name must be said; the question's text may name "Einstellungen" again.
+         ["Einstellungen", "once:Standardeinstellungen wiederhergestellt"]),
     ]
 
 
