@@ -216,10 +216,8 @@ void RefreshUnchanged(benchmark::State& state)
     }
     bib.NewFilesUpdate(false);
     bib.WaitForJob();
-    QString counts;
-    QObject::connect(&bib, &TMedienBib::JobMessage, [&](int m, int c, const QVariant& p) {
-        if (m == WM_MEDIENBIB && c == 13) counts = p.toString();
-    });
+    TAktualisierenCounts counts;
+    QObject::connect(&bib, &TMedienBib::RefreshDone, [&](const TAktualisierenCounts& c) { counts = c; });
     // The job runs on its own thread: the process's CPU time shows its cost on a busy machine.
     const auto processCpu = [] {
         timespec t{};
@@ -232,7 +230,7 @@ void RefreshUnchanged(benchmark::State& state)
         bib.WaitForJob();
     }
     state.counters["process_cpu_ms"] = (processCpu() - cpuStart) / double(state.iterations());
-    if (counts != "0|0") state.SkipWithError("the refresh found changes");
+    if (counts.Updated != 0 || counts.NotFound != 0) state.SkipWithError("the refresh found changes");
     state.counters["entries"] = n;
     state.SetLabel("goal: under 1 s");
 }

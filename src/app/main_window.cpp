@@ -13,6 +13,7 @@
 #include "commands/settings_commands.h"
 #include "dialogs/hintergrund.h"
 #include "dialogs/native_dialogs.h"
+#include "history_menu.h"
 #include "keyboard_model.h"
 #include "layout.h"
 #include "list_selector.h"
@@ -88,7 +89,9 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
         });
     CreateKeyboardModel();
     ConnectWindowCommands();
-    FHelp = new THelpCommands(FCore, *FMenus, *this, this);
+    // With a core it is one of the core's clients; without one the window's own.
+    FHelp = new THelpCommands(FCore, *FMenus, *this, FCore ? nullptr : this);
+    if (FCore) FCore->AddClient(FHelp);
     if (FCore) ConnectCore();
 
     TimerLblTitel.setObjectName(QStringLiteral("TimerLblTitel"));
@@ -136,19 +139,9 @@ TForm1_SNV::~TForm1_SNV()
     qApp->removeEventFilter(FKeyboard);
     TimerLblTitel.stop();
     FClosing = true;
-    // The command groups go before the core they work on (a running file search stops first).
-    delete FGroups.RandomCopy; // a running copy is cancelled and waited for
-    delete FAnnouncements;
-    delete FGroups.Effects;
-    delete FGroups.Settings;
-    delete FGroups.Search;
-    delete FGroups.LibraryJobs;
-    delete FGroups.Library;
-    delete FGroups.PlaylistEdit;
-    delete FGroups.PlaylistFiles;
-    delete FGroups.Playback;
-    delete FMpris;
-    delete FHelp;
+    // What the window made on the core goes with the window, before the menus it works on; the
+    // core keeps the order.
+    if (FCore) FCore->ReleaseClients();
     delete FMenus;
 }
 
@@ -175,36 +168,38 @@ void TForm1_SNV::CreateKeyboardModel()
 void TForm1_SNV::ConnectCore()
 {
     TProgramCore& core = *FCore;
-    FGroups = CreateCommandGroups(core, *FMenus, *this, this);
-    connect(this, &TForm1_SNV::VolumeChanged, FGroups.Playback, &TPlaybackCommands::OnVolumeChanged);
+    // Before the command groups: their boxes come after the lists and labels show the change.
+    FollowModels();
+    FGroups = CreateCommandGroups(core, *FMenus, *this);
+    TPlaybackCommands* playback = FGroups.Playback;
+    connect(this, &TForm1_SNV::VolumeChanged, playback,
+            [playback](int path, int value) { playback->OnVolumeChanged(TOutputPath(path), value); });
     connect(this, &TForm1_SNV::MicrophoneSwitched, FGroups.Playback,
             &TPlaybackCommands::OnMicrophoneSwitched);
-    connect(this, &TForm1_SNV::DeviceChosen, FGroups.Playback, &TPlaybackCommands::ChooseDevice);
+    connect(this, &TForm1_SNV::DeviceChosen, playback,
+            [playback](int path, int position) { playback->ChooseDevice(TOutputPath(path), position); });
     connect(this, &TForm1_SNV::VolumeChanged, FGroups.Effects, &TEffectsCommands::SetUpEffectsPlayer);
     TAnnouncementFocus focus;
     focus.TitleLineReadsChange = [this] { return Lbl_Titel->hasFocus() && FScreenReaderEchoes; };
-    focus.VolumeFocused = [this](int path) { return (path == 1 ? Tb_Playlist : Tb_Headset)->hasFocus(); };
+    focus.VolumeFocused = [this](TOutputPath path) {
+        return (path == TOutputPath::Playlist ? Tb_Playlist : Tb_Headset)->hasFocus();
+    };
     focus.MicrophoneFocused = [this] { return CBox_Mikrofon->hasFocus(); };
-    FAnnouncements = new TAnnouncements(core, *FMenus, *this, std::move(focus), this);
+    FAnnouncements = new TAnnouncements(core, *FMenus, *this, std::move(focus));
+    core.AddClient(FAnnouncements);
     connect(this, &TForm1_SNV::MicrophoneSwitched, FAnnouncements, &TAnnouncements::OnMicrophoneSwitched);
-    // The window follows every change of playback and the playlist, whoever made it.
-    connect(&core, &TProgramCore::Changed, this, [this] {
-        PlayingLblTitelAnzeigen();
-        ApplyMenuStates();
-    });
     core.WatchVolumes();
 
     TMprisWindow media;
-    media.ApplyMenuStates = [this] { ApplyMenuStates(); };
-    media.State = [this] { return CurrentState(); };
     media.Raise = [this] { ProgramSetFocus(); };
     // Queued, as message 1124: the close query may ask, and the caller must not wait for it.
     media.Quit = [this] { QMetaObject::invokeMethod(this, &TForm1_SNV::ProgramClose, Qt::QueuedConnection); };
     media.Volume = [this] { return Tb_Playlist->value(); };
     media.SetVolume = [this](int value) { Tb_Playlist->setValue(value); };
-    FMpris = new TMprisService(core, *FMenus, std::move(media), this);
+    FMpris = new TMprisService(core, std::move(media));
+    core.AddClient(FMpris);
     connect(this, &TForm1_SNV::VolumeChanged, FMpris, [this](int path) {
-        if (path == 1) FMpris->Refresh();
+        if (TOutputPath(path) == TOutputPath::Playlist) FMpris->Refresh();
     });
 
     FCloseActions = CloseActionsOf(FGroups, core);
@@ -231,6 +226,54 @@ void TForm1_SNV::ConnectCore()
     if (const QString failure = core.StartFailure(); !failure.isEmpty())
         QMetaObject::invokeMethod(
             this, [this, failure] { Message(QMessageBox::Critical, failure); }, Qt::QueuedConnection);
+}
+
+void TForm1_SNV::FollowModels()
+{
+    TProgramCore& core = *FCore;
+    // The window follows every change of playback, the playlist and the library, whoever made it.
+    connect(&core, &TProgramCore::Changed, this, [this] {
+        PlayingLblTitelAnzeigen();
+        ApplyMenuStates();
+        StatusBarAktualisieren();
+    });
+    connect(&core, &TProgramCore::PlaylistChanged, this, [this](int row) {
+        RefillPlaylist(row);
+        MbPlLblStatusAnzeigen(TListKind::Playlist);
+    });
+
+    library::TMedienBib& bib = core.MedienBib();
+    connect(&bib, &library::TMedienBib::JobStateChanged, this, [this](library::TJobState state) {
+        if (FClosing) return;
+        ApplyMenuStates();
+        SetHistoryItemsEnabled(FMenus->MM_MedienBib, state == library::TJobState::Idle);
+    });
+    connect(&bib, &library::TMedienBib::JobPhaseChanged, this, [this](library::TJobPhase phase) {
+        if (FClosing) return;
+        SetAuswahlStatus(texts::JobPhaseText(phase));
+        if (phase == library::TJobPhase::Done) MbPlLblStatusAnzeigen(TListKind::Library);
+    });
+    connect(&bib, &library::TMedienBib::DisplayRefilled, this, [this](int row) {
+        if (FClosing) return;
+        SetAuswahlStatus(texts::FuelleMediathek);
+        // No entry in particular: the list keeps its place.
+        FillMedienBibAnzeige(row >= 0 ? row : std::max(0, CB_MedienBib->SelectedIndex()));
+        SetAuswahlStatus(QString());
+    });
+    connect(&bib, &library::TMedienBib::EntryAdded, this, [this](int row) {
+        if (!FClosing) FillMedienBibAnzeige(row);
+    });
+    connect(&bib, &library::TMedienBib::EntryRemoved, this, [this](int row) {
+        // The entry is already gone from the library: the list shows it as it is now.
+        if (!FClosing && row >= 0) FillMedienBibAnzeige(CB_MedienBib->SelectedIndex());
+    });
+    // A job's result box comes after its status text is gone.
+    const auto jobEnded = [this] {
+        if (!FClosing) SetAuswahlStatus(QString());
+    };
+    connect(&bib, &library::TMedienBib::CleanUpDone, this, jobEnded);
+    connect(&bib, &library::TMedienBib::RefreshDone, this, jobEnded);
+    connect(&bib, &library::TMedienBib::PlaylistTakenOver, this, jobEnded);
 }
 
 playlist::TPlaylist* TForm1_SNV::PlayList() const
@@ -381,8 +424,10 @@ void TForm1_SNV::ConnectWindowCommands()
         connect(a, &QAction::triggered, this, [this] { MoveTrackBar(Tb_Playlist, -2); });
     connect(m.MM_E_HeadsetLauter, &QAction::triggered, this, [this] { MoveTrackBar(Tb_Headset, 2); });
     connect(m.MM_E_HeadsetLeiser, &QAction::triggered, this, [this] { MoveTrackBar(Tb_Headset, -2); });
-    connect(Tb_Playlist, &QSlider::valueChanged, this, [this](int v) { emit VolumeChanged(1, v); });
-    connect(Tb_Headset, &QSlider::valueChanged, this, [this](int v) { emit VolumeChanged(2, v); });
+    connect(Tb_Playlist, &QSlider::valueChanged, this,
+            [this](int v) { emit VolumeChanged(int(TOutputPath::Playlist), v); });
+    connect(Tb_Headset, &QSlider::valueChanged, this,
+            [this](int v) { emit VolumeChanged(int(TOutputPath::Headset), v); });
 
     connect(m.MM_MB_Minimieren, &QAction::triggered, this, [this] { SetTrayMode(true); });
     connect(m.PM_Cti_Wiederherstellen, &QAction::triggered, this, [this] { SetTrayMode(false); });
@@ -417,9 +462,9 @@ void TForm1_SNV::ConnectWindowCommands()
         w->installEventFilter(this);
     }
     connect(CB_Playlist, &TListSelector::SelectedIndexChanged, this,
-            [this] { MbPlLblStatusAnzeigen(false); });
+            [this] { MbPlLblStatusAnzeigen(TListKind::Playlist); });
     connect(CB_MedienBib, &TListSelector::SelectedIndexChanged, this,
-            [this] { MbPlLblStatusAnzeigen(true); });
+            [this] { MbPlLblStatusAnzeigen(TListKind::Library); });
 
     for (QLabel* l : {Lbl_Tb_Playlist, Lbl_Tb_Headset})
         l->installEventFilter(this);
@@ -443,8 +488,8 @@ void TForm1_SNV::SetSources(TWindowSources sources)
     FSources = std::move(sources);
     ApplyMenuStates();
     PlayingLblTitelAnzeigen();
-    MbPlLblStatusAnzeigen(false);
-    MbPlLblStatusAnzeigen(true);
+    MbPlLblStatusAnzeigen(TListKind::Playlist);
+    MbPlLblStatusAnzeigen(TListKind::Library);
 }
 
 TCommandState TForm1_SNV::CurrentState() const
@@ -608,10 +653,10 @@ void TForm1_SNV::SetTextIfDifferent(QLabel* label, const QString& text)
     }
 }
 
-void TForm1_SNV::MbPlLblStatusAnzeigen(bool isMb)
+void TForm1_SNV::MbPlLblStatusAnzeigen(TListKind list)
 {
     const TCommandState s = FSources.State ? FSources.State() : TCommandState{};
-    if (isMb)
+    if (list == TListKind::Library)
         SetTextIfDifferent(Lbl_MedienBibStatus,
                            LibraryStatusText(CB_MedienBib->SelectedIndex(), s.LibraryCount));
     else
@@ -673,7 +718,7 @@ void TForm1_SNV::StatusBarAktualisieren()
 void TForm1_SNV::FillPlaylistAnzeige()
 {
     RefillPlaylist(0);
-    MbPlLblStatusAnzeigen(false);
+    MbPlLblStatusAnzeigen(TListKind::Playlist);
 }
 
 void TForm1_SNV::FillMedienBibAnzeige(int index)
@@ -682,7 +727,7 @@ void TForm1_SNV::FillMedienBibAnzeige(int index)
     const int count = FSources.State ? FSources.State().LibraryCount : 0;
     const int row = count > 0 ? std::clamp(index, 0, count - 1) : -1;
     CB_MedienBib->Refill(FSources.LibraryRow ? count : 0, FSources.LibraryRow, row);
-    MbPlLblStatusAnzeigen(true);
+    MbPlLblStatusAnzeigen(TListKind::Library);
 }
 
 // ---- fonts, colours, layout ----
@@ -696,8 +741,8 @@ void TForm1_SNV::CaptionZuweisen()
     Btn_SucheRueck->setText(QStringLiteral("Rückwärts"));
     Lbl_Tb_Playlist->setText(QStringLiteral("Playlist-Lautstärke:"));
     Lbl_Tb_Headset->setText(QStringLiteral("Headset-Lautstärke:"));
-    MbPlLblStatusAnzeigen(false);
-    MbPlLblStatusAnzeigen(true);
+    MbPlLblStatusAnzeigen(TListKind::Playlist);
+    MbPlLblStatusAnzeigen(TListKind::Library);
     Lbl_AuswahlStatus->setText(QString());
 }
 
@@ -936,10 +981,10 @@ void TForm1_SNV::ClearMenuEinstellungen()
     FMenus->ClearDeviceMenus();
 }
 
-void TForm1_SNV::RebuildDeviceMenu(int path, const QStringList& names, int currentPosition)
+void TForm1_SNV::RebuildDeviceMenu(TOutputPath path, const QStringList& names, int currentPosition)
 {
     if (FClosing) return;
-    FMenus->RebuildDeviceMenu(path, names, currentPosition,
+    FMenus->RebuildDeviceMenu(int(path), names, currentPosition,
                               [this](int chosenPath, int index) { emit DeviceChosen(chosenPath, index); });
 }
 
@@ -960,9 +1005,12 @@ void TForm1_SNV::RefillPlaylist(int row)
     CB_Playlist->Refill(FSources.PlaylistRow ? count : 0, FSources.PlaylistRow, count > 0 ? row : -1);
 }
 
-void TForm1_SNV::SetListStatusText(bool isMb, const QString& text)
+void TForm1_SNV::SetListStatusText(TListKind list, const QString& text)
 {
-    SetTextIfDifferent(isMb ? Lbl_MedienBibStatus : Lbl_PlaylistStatus, text);
+    if (text.isEmpty())
+        MbPlLblStatusAnzeigen(list);
+    else
+        SetTextIfDifferent(list == TListKind::Library ? Lbl_MedienBibStatus : Lbl_PlaylistStatus, text);
 }
 
 void TForm1_SNV::SetAuswahlStatus(const QString& text)
@@ -978,17 +1026,17 @@ void TForm1_SNV::SetMaximizedState(bool maximized)
         setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized));
 }
 
-int TForm1_SNV::Volume(int path) const
+int TForm1_SNV::Volume(TOutputPath path) const
 {
-    return (path == 1 ? Tb_Playlist : Tb_Headset)->value();
+    return (path == TOutputPath::Playlist ? Tb_Playlist : Tb_Headset)->value();
 }
 
-void TForm1_SNV::SetVolume(int path, int value)
+void TForm1_SNV::SetVolume(TOutputPath path, int value)
 {
-    QSlider* slider = path == 1 ? Tb_Playlist : Tb_Headset;
+    QSlider* slider = path == TOutputPath::Playlist ? Tb_Playlist : Tb_Headset;
     slider->setValue(value);
     // The players take the value even when the track bar already showed it.
-    emit VolumeChanged(path, slider->value());
+    emit VolumeChanged(int(path), slider->value());
 }
 
 bool TForm1_SNV::MicrophoneChecked() const

@@ -122,16 +122,18 @@ public:
     bool CloseQuery();
 
     // Status texts
-    void PlayingLblTitelAnzeigen() override;
-    void MbPlLblStatusAnzeigen(bool isMb) override;
+    void PlayingLblTitelAnzeigen();
+    void MbPlLblStatusAnzeigen(TListKind list);
     QString PlaylistFilename() const override { return FPlaylistFilename; }
     void SetPlaylistFilename(const QString& value) override;
-    void StatusBarAktualisieren() override;
+    void StatusBarAktualisieren();
     void SetTrayHint();
 
     // Selectors
     void FillPlaylistAnzeige();
-    void FillMedienBibAnzeige(int index) override;
+    // Refills the playlist list and selects `row` (-1: none); the library list at `index`.
+    void RefillPlaylist(int row);
+    void FillMedienBibAnzeige(int index);
 
     // Fonts, colours and layout
     void CaptionZuweisen();
@@ -160,9 +162,9 @@ public:
     bool AltCtrlMikrofon() const;
     bool Closing() const override { return FClosing; }
     void ClearMenuEinstellungen();
-    // Rebuilds a device submenu (1 playlist output, 2 headset output, 3 microphone input) from the
-    // device names in list order; currentPosition marks the device in use (-1: none).
-    void RebuildDeviceMenu(int path, const QStringList& names, int currentPosition) override;
+    // Rebuilds a device submenu from the device names in list order; currentPosition marks the
+    // device in use (-1: none).
+    void RebuildDeviceMenu(TOutputPath path, const QStringList& names, int currentPosition) override;
     void SetActiveControl();
     // The start picture stays up at least this long after it appeared.
     static constexpr qint64 kSplashMinimumMs = 3000;
@@ -171,7 +173,7 @@ public:
     // Messages 1124 and 1224 from other processes, and the caption they find the window by.
     void AttachInstance(platform::ProgramInstance* instance);
     // Applies the enabling rules to every menu (also done whenever a menu opens or a shortcut runs).
-    void ApplyMenuStates() override;
+    void ApplyMenuStates();
     TCommandState CurrentState() const;
 
     QAction* Action(const QString& name) const;
@@ -204,14 +206,13 @@ public:
     QString ProgramFolder() const override { return FProgramFolder; }
     TListSelector& PlaylistSelector() override { return *CB_Playlist; }
     TListSelector& LibrarySelector() override { return *CB_MedienBib; }
-    void RefillPlaylist(int row) override;
-    void SetListStatusText(bool isMb, const QString& text) override;
+    void SetListStatusText(TListKind list, const QString& text) override;
     void SetAuswahlStatus(const QString& text) override;
     bool IsMaximizedState() const override { return isMaximized(); }
     bool IsMinimizedState() const override { return isMinimized(); }
     void SetMaximizedState(bool maximized) override;
-    int Volume(int path) const override;
-    void SetVolume(int path, int value) override;
+    int Volume(TOutputPath path) const override;
+    void SetVolume(TOutputPath path, int value) override;
     bool MicrophoneChecked() const override;
     void SetMicrophoneChecked(bool on) override;
     void HideSplash() override;
@@ -222,7 +223,9 @@ public slots:
     void ProgramSetFocus();
 
 signals:
-    void VolumeChanged(int path, int value); // 1 playlist (main) output, 2 headset
+    // The paths are TOutputPath values, as numbers, so that every receiver and recorder of the
+    // signal reads them plainly.
+    void VolumeChanged(int path, int value); // the playlist (main) output or the headset
     void MicrophoneSwitched(bool on);
     void DeviceChosen(int path, int listPosition);
     // The close query said yes and the window closed: the program ends.
@@ -239,6 +242,8 @@ private:
     void CreateKeyboardModel();
     void ConnectWindowCommands();
     void ConnectCore();
+    // Lists, labels, title line and menus follow the core's and the library's signals.
+    void FollowModels();
     // firstItemActive: opened from the keyboard (Menu key, Shift+F10, Enter on the control button).
     void ShowContextMenu(QWidget* control, const QPoint& globalPos, bool firstItemActive);
     void FocusSelector(TListSelector* selector, int row);

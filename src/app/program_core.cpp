@@ -75,10 +75,13 @@ TProgramCore::TProgramCore(const QString& programFolder, audio::engine::Engine& 
     FMedienBib->SetSearchTextsAhead(true);
     FPlayList->SetMedienBib(FMedienBib.get());
     FEffekte = std::make_unique<audio::TEffekte>((folder + QStringLiteral("Effekte/")).toStdString());
+    UseSettingsEnvironment({});
 }
 
 TProgramCore::~TProgramCore()
 {
+    // The clients work on everything below: they go first.
+    ReleaseClients();
     // Fixed order: device lists, effects player, playlist (with its player), library.
     FSoundcardsP.reset();
     FSoundcardsR.reset();
@@ -91,7 +94,19 @@ TProgramCore::~TProgramCore()
     FEffekte.reset();
 }
 
-settings::TSettingsFile& TProgramCore::CreateSettings(const settings::TSettingsEnvironment& environment)
+void TProgramCore::AddClient(QObject* client)
+{
+    FClients.emplace_back(client);
+}
+
+void TProgramCore::ReleaseClients()
+{
+    while (!FClients.empty())
+        FClients.pop_back();
+}
+
+settings::TSettingsFile&
+TProgramCore::UseSettingsEnvironment(const settings::TSettingsEnvironment& environment)
 {
     settings::TSettingsEnvironment env = environment;
     env.StandardPlaybackDevice = FSoundcardsP->GetStandardDevice();
@@ -170,6 +185,11 @@ TCommandState TProgramCore::State(int playlistSelected, int librarySelected) con
     s.LastEffectIndex = FEffekte->LastIndex();
     s.Ansagen = FAnsagen->Enabled();
     return s;
+}
+
+playlist::TPlaybackCommandStates TProgramCore::PlaybackCommandStates() const
+{
+    return playlist::PlaybackCommandStates(PlaybackStateOf(State(-1, -1)));
 }
 
 TTitleLineInput TProgramCore::TitleLine() const

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 namespace sonavo::audio {
 class TPlayer;
@@ -67,9 +68,10 @@ public:
     audio::TEffekte& Effekte() const { return *FEffekte; }
     speech::TSrdManager& SrdManager() const { return *FSrdManager; }
     speech::TAnsagen& Ansagen() const { return *FAnsagen; }
-    // Null until CreateSettings ran (the window's LoadIni).
+    // The settings file, never null: made with the core on the default environment, made anew on
+    // the window's environment by UseSettingsEnvironment (its LoadIni), which then reads it.
     settings::TSettingsFile* Settings() const { return FSettings.get(); }
-    settings::TSettingsFile& CreateSettings(const settings::TSettingsEnvironment& environment);
+    settings::TSettingsFile& UseSettingsEnvironment(const settings::TSettingsEnvironment& environment);
     // The sound system's complaint when it could not start (empty when it did).
     QString StartFailure() const { return FStartFailure; }
     // Starts the station worker on the station file beside the program (once); station names of a
@@ -78,8 +80,14 @@ public:
     // Starts watching for volumes that come and go (VolumeArrived).
     void WatchVolumes();
 
-    // A command changed playback or the playlist outside the controller's own commands.
+    // A command changed playback, a setting or the library outside the controller's own commands.
     void NotifyChanged() { emit Changed(); }
+    // A command changed the playlist's entries; `row` is the entry the change concerns (-1: none).
+    void NotifyPlaylistChanged(int row)
+    {
+        emit PlaylistChanged(row);
+        emit Changed();
+    }
     // The device menus are shown anew (both lists).
     void NotifySoundcards()
     {
@@ -87,13 +95,24 @@ public:
         emit SoundcardsChanged(2);
     }
 
+    // The objects a window makes on the core (command groups, announcements, media controls); the
+    // core takes them over and frees them in reverse order of adding, by ReleaseClients (when the
+    // window goes) or at the latest before its own objects.
+    void AddClient(QObject* client);
+    void ReleaseClients();
+
     // What the window's menus and texts read; the selections are the window's.
     TCommandState State(int playlistSelected, int librarySelected) const;
     TTitleLineInput TitleLine() const;
+    // The enabling rule of the playback commands on the program's state (the menus apply the same).
+    playlist::TPlaybackCommandStates PlaybackCommandStates() const;
 
 signals:
-    // Playback or the playlist changed: title line, menus and other clients refresh.
+    // Playback, the playlist or a setting changed: title line, menus, status bar and other clients
+    // refresh.
     void Changed();
+    // The playlist's entries changed (followed by Changed); its list shows them with `row` selected.
+    void PlaylistChanged(int row);
     // A device list changed its count or standard device (1 playback, 2 recording).
     void SoundcardsChanged(int list);
     // The effects player reported a status (on the main thread).
@@ -116,6 +135,8 @@ private:
     std::unique_ptr<library::TMedienBib> FMedienBib;
     std::unique_ptr<audio::TEffekte> FEffekte;
     std::unique_ptr<settings::TSettingsFile> FSettings;
+    // Last, so that they would go first even without ReleaseClients.
+    std::vector<std::unique_ptr<QObject>> FClients;
 };
 
 } // namespace sonavo::app

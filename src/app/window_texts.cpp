@@ -2,6 +2,8 @@
 
 #include "status_texts.h"
 
+#include "library/medienbib.h"
+
 #include <QFileInfo>
 
 namespace sonavo::app {
@@ -31,6 +33,25 @@ QString CloseBoxText(TCloseBox box, const QString& libraryFile)
 } // namespace sonavo::app
 
 namespace sonavo::app::texts {
+
+QString JobPhaseText(library::TJobPhase phase)
+{
+    switch (phase) {
+    case library::TJobPhase::Preparing:
+        return MediathekWirdVorbereitet;
+    case library::TJobPhase::Finishing:
+        return MediathekFastFertig;
+    case library::TJobPhase::Refreshing:
+        return AktualisiereMediathek;
+    case library::TJobPhase::CleaningUp:
+        return MediathekAufraeumen;
+    case library::TJobPhase::TakingPlaylist:
+        return FuegePlaylistHinzu;
+    case library::TJobPhase::Done:
+        break;
+    }
+    return {};
+}
 
 QString NichtAbspielbar(bool isStation, const QString& path)
 {

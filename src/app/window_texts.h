@@ -3,6 +3,10 @@
 // (What the screen reader reads from the window's own lines is built in status_texts.)
 #include <QString>
 
+namespace sonavo::library {
+enum class TJobPhase;
+}
+
 namespace sonavo::app {
 
 // The modal boxes of the close query and their answers.
@@ -87,6 +91,8 @@ inline const QString PlaylistAufnehmenFrage =
 inline const QString MediathekAufraeumen = QStringLiteral("Mediathek aufräumen...");
 inline const QString AktualisiereMediathek = QStringLiteral("Aktualisiere Mediathek...");
 inline const QString FuegePlaylistHinzu = QStringLiteral("Füge Playlist hinzu...");
+// The selection status line while a library job is at a phase (empty once it is done).
+QString JobPhaseText(library::TJobPhase phase);
 inline const QString AlleAudiodateienInMediathekVorhanden =
     QStringLiteral("Alle Audiodateien aus der Mediathek sind vorhanden!");
 inline const QString MediathekBereitsAktuell = QStringLiteral("Die Mediathek ist bereits aktuell!");

@@ -334,25 +334,21 @@ int scan(const std::string& file, const std::vector<std::string>& folders, std::
     return ok ? sonavo::cli::ExitOk : sonavo::cli::ExitFailure;
 }
 
-// Refresh or clean-up: the job's last message gives the counts; the file is saved only when the
+// Refresh or clean-up: the job's last signal gives the counts; the file is saved only when the
 // job changed the library.
 int job(const std::string& file, bool refresh, std::ostream& out, std::ostream& err)
 {
     TMedienBib bib;
     if (!loadExisting(bib, file, true, out, err)) return sonavo::cli::ExitFailure;
-    QString counts;
+    TAktualisierenCounts c;
     int removed = 0;
-    QObject::connect(&bib, &TMedienBib::JobMessage, [&](int message, int code, const QVariant& param) {
-        if (message != WM_MEDIENBIB) return;
-        if (code == 13) counts = param.toString();
-        if (code == 11) removed = param.toInt();
-    });
+    QObject::connect(&bib, &TMedienBib::RefreshDone, [&](const TAktualisierenCounts& counts) { c = counts; });
+    QObject::connect(&bib, &TMedienBib::CleanUpDone, [&](int n) { removed = n; });
     if (refresh ? bib.Aktualisieren() : bib.Aufraeumen()) bib.WaitForJob();
     const bool changed = bib.Changed();
     const bool ok = !changed || save(bib, file, err);
     json result{{"kind", "result"}, {"ok", ok}, {"saved", changed && ok}, {"count", bib.Count()}};
     if (refresh) {
-        const TAktualisierenCounts c = ParseAktualisierenCounts(counts);
         result["updated"] = c.Updated;
         result["notfound"] = c.NotFound;
     } else {

@@ -334,28 +334,38 @@ int TMedienBib::CompareDisplay(const TAudioFile& a, const TAudioFile& b)
     return less(&a, &b) ? -1 : (less(&b, &a) ? 1 : 0);
 }
 
-void TMedienBib::Send(int aMessage, int aCode, const QVariant& aParam)
+void TMedienBib::Deliver(const std::function<void()>& aEmit)
 {
     if (FAborted.load()) return;
-    if (aMessage == WM_MEDIENBIB && aCode == 100) FUpdateStatus.exchange(aParam.toInt());
     if (QThread::currentThread() == thread()) {
-        emit JobMessage(aMessage, aCode, aParam);
+        aEmit();
         return;
     }
+    // Aborted while the call waited for the owner's thread: it is dropped there.
     QMetaObject::invokeMethod(
-        this, [this, aMessage, aCode, aParam] { emit JobMessage(aMessage, aCode, aParam); },
+        this,
+        [this, &aEmit] {
+            if (!FAborted.load()) aEmit();
+        },
         Qt::BlockingQueuedConnection);
 }
 
-void TMedienBib::Post(int aMessage, int aCode, const QVariant& aParam)
+void TMedienBib::DeliverLater(std::function<void()> aEmit)
 {
     if (FAborted.load()) return;
     QMetaObject::invokeMethod(
         this,
-        [this, aMessage, aCode, aParam] {
-            if (!FAborted.load()) emit JobMessage(aMessage, aCode, aParam);
+        [this, emitter = std::move(aEmit)] {
+            if (!FAborted.load()) emitter();
         },
         Qt::QueuedConnection);
+}
+
+void TMedienBib::SetJobState(TJobState aState)
+{
+    if (FAborted.load()) return;
+    FUpdateStatus.exchange(int(aState));
+    Deliver([this, aState] { emit JobStateChanged(aState); });
 }
 
 void TMedienBib::Clear()
@@ -380,7 +390,7 @@ void TMedienBib::Clear()
         FUsedDrives.clear();
         FUsedDrivesString.clear();
     }
-    Send(WM_MEDIENBIB, 8, -1);
+    Deliver([this] { emit DisplayRefilled(-1); });
 }
 
 long TMedienBib::FindPfadIndex(QStringView aFolder, QStringView aName) const
@@ -498,7 +508,7 @@ QStringList TMedienBib::UsedDrivesString() const
 
 int TMedienBib::AddAudioFile(TAudioFile* AudioFile)
 {
-    Send(WM_MEDIENBIB, 100, 3);
+    SetJobState(TJobState::Busy);
     int position = -1;
     {
         std::lock_guard lock(CSMedienBib);
@@ -516,12 +526,14 @@ int TMedienBib::AddAudioFile(TAudioFile* AudioFile)
         UpdateList.clear();
         SetChanged(true);
     }
-    Send(WM_MEDIENBIB, 100, 0);
+    SetJobState(TJobState::Idle);
+    Deliver([this, position] { emit EntryAdded(position); });
     return position;
 }
 
 void TMedienBib::DeleteAudiofile(int Index, TAudioFile* Audiofile)
 {
+    bool lineRemoved = false;
     {
         std::lock_guard lock(CSMedienBib);
         SearchTextsChanged();
@@ -530,6 +542,7 @@ void TMedienBib::DeleteAudiofile(int Index, TAudioFile* Audiofile)
             removed = Mp3ListeArtistSort[size_t(Index)];
             Mp3ListeArtistSort.erase(Mp3ListeArtistSort.begin() + Index);
             if (Index < AlleArtists.size()) AlleArtists.removeAt(Index);
+            lineRemoved = true;
         }
         if (Audiofile) {
             const long i = FindPfadIndex(Audiofile->Ordner(), Audiofile->Dateiname());
@@ -550,11 +563,13 @@ void TMedienBib::DeleteAudiofile(int Index, TAudioFile* Audiofile)
         }
     }
     SetChanged(true);
+    if (lineRemoved) Deliver([this, Index] { emit EntryRemoved(Index); });
 }
 
 void TMedienBib::RebuildArtistList(const QString& Pfad)
 {
-    Send(WM_MEDIENBIB, 8, ResortDisplay(Pfad));
+    const int position = ResortDisplay(Pfad);
+    Deliver([this, position] { emit DisplayRefilled(position); });
 }
 
 int TMedienBib::ResortDisplay(const QString& Pfad)
@@ -603,23 +618,26 @@ bool TMedienBib::ChangeEigenschaften(int& Index, const QString& Pfad, const QStr
     }
     if (Index == -1) {
         Index = oldPosition;
-        Send(WM_MEDIENBIB, 9, Index);
+        Deliver([this, Index] { emit EntryRemoved(Index); });
     }
-    std::lock_guard lock(CSMedienBib);
-    SearchTextsChanged();
-    // Only the edited entry left its place: it moves to where the display order puts it now.
-    if (oldPosition >= 0) {
-        Mp3ListeArtistSort.erase(Mp3ListeArtistSort.begin() + oldPosition);
-        if (oldPosition < AlleArtists.size()) AlleArtists.removeAt(oldPosition);
+    {
+        std::lock_guard lock(CSMedienBib);
+        SearchTextsChanged();
+        // Only the edited entry left its place: it moves to where the display order puts it now.
+        if (oldPosition >= 0) {
+            Mp3ListeArtistSort.erase(Mp3ListeArtistSort.begin() + oldPosition);
+            if (oldPosition < AlleArtists.size()) AlleArtists.removeAt(oldPosition);
+        }
+        const DisplayLess less;
+        const auto at = std::upper_bound(Mp3ListeArtistSort.begin(), Mp3ListeArtistSort.end(), entry, less);
+        Index = int(at - Mp3ListeArtistSort.begin());
+        Mp3ListeArtistSort.insert(at, entry);
+        if (AlleArtists.size() + 1 == qsizetype(Mp3ListeArtistSort.size()))
+            AlleArtists.insert(Index, entry->AudioDataString());
+        else
+            AlleArtists = displayLines(Mp3ListeArtistSort, QString(), nullptr);
     }
-    const DisplayLess less;
-    const auto at = std::upper_bound(Mp3ListeArtistSort.begin(), Mp3ListeArtistSort.end(), entry, less);
-    Index = int(at - Mp3ListeArtistSort.begin());
-    Mp3ListeArtistSort.insert(at, entry);
-    if (AlleArtists.size() + 1 == qsizetype(Mp3ListeArtistSort.size()))
-        AlleArtists.insert(Index, entry->AudioDataString());
-    else
-        AlleArtists = displayLines(Mp3ListeArtistSort, QString(), nullptr);
+    Deliver([this, position = Index] { emit DisplayRefilled(position); });
     return true;
 }
 
@@ -627,7 +645,7 @@ void TMedienBib::NewFilesUpdate(bool NewBib)
 {
     SetChangeAfterUpdate(!NewBib);
     if (NewBib) SetChanged(false);
-    Send(WM_MEDIENBIB, 100, 2);
+    SetJobState(TJobState::Merging);
     QThread* t = QThread::create([this] { MergeThreadBody(); });
     t->setParent(this);
     connect(t, &QThread::finished, t, &QObject::deleteLater);
@@ -639,16 +657,19 @@ void TMedienBib::MergeThreadBody()
 {
     // A merge started while the last one still sends its final messages waits for it.
     std::lock_guard jobLock(FJobLock);
+    const auto phase = [this](TJobPhase aPhase) {
+        Deliver([this, aPhase] { emit JobPhaseChanged(aPhase); });
+    };
     if (UpdateList.empty()) {
-        Send(WM_MEDIENBIB, 5, 0);
+        phase(TJobPhase::Done);
     } else {
-        Send(WM_MEDIENBIB, 2, 0);
+        phase(TJobPhase::Preparing);
         // Entries of a library file come in path order already.
         if (!std::is_sorted(UpdateList.begin(), UpdateList.end(), PathLess{})) sortByPath(UpdateList);
         mergeInto(Mp3ListePfadSort, UpdateList, tmpMp3ListePfadSort, PathLess{});
         if (ChangeAfterUpdate()) RegisterDrivesOfEntries(UpdateList);
-        Send(WM_MEDIENBIB, 3, 0);
-        Send(WM_MEDIENBIB, 100, 3);
+        phase(TJobPhase::Finishing);
+        SetJobState(TJobState::Busy);
         const DisplayLess displayLess;
         sortForDisplay(UpdateList, displayLess);
         // The display list is re-sorted as a copy: the window may still read the current one.
@@ -660,8 +681,8 @@ void TMedienBib::MergeThreadBody()
         QStringList lines = displayLines(tmpMp3ListeArtistSort, QString(), nullptr);
         // The state messages of the swap go out before the lock is taken, so that a window
         // handling them can never wait for the lock held here.
-        Send(WM_MEDIENBIB, 3, 0);
-        Send(WM_MEDIENBIB, 100, 3);
+        phase(TJobPhase::Finishing);
+        SetJobState(TJobState::Busy);
         {
             std::lock_guard lock(CSMedienBib);
             std::swap(Mp3ListePfadSort, tmpMp3ListePfadSort);
@@ -669,19 +690,20 @@ void TMedienBib::MergeThreadBody()
             SearchTextsChanged();
             AlleArtists.swap(lines);
         }
-        Post(WM_PLAYLIST, 1, SynchNewFilesWithMedienBibS.load() ? 1 : 0);
+        DeliverLater(
+            [this, synchronise = SynchNewFilesWithMedienBibS.load()] { emit MergeDone(synchronise); });
         SynchNewFilesWithMedienBibS.store(true);
-        Send(WM_MEDIENBIB, 8, 0);
+        Deliver([this] { emit DisplayRefilled(0); });
         {
             std::lock_guard lock(CSMedienBib);
             tmpMp3ListePfadSort = TAudioFileList();
             tmpMp3ListeArtistSort = TAudioFileList();
             UpdateList.clear();
         }
-        Send(WM_MEDIENBIB, 5, 0);
+        phase(TJobPhase::Done);
         if (ChangeAfterUpdate()) SetChanged(true);
     }
-    Send(WM_MEDIENBIB, 100, 0);
+    SetJobState(TJobState::Idle);
 }
 
 void TMedienBib::Abort()
@@ -696,6 +718,12 @@ void TMedienBib::ResumeAfterAbort()
     // Still stopping, the old job would otherwise go on and talk again.
     WaitForJob();
     FAborted.store(false);
+    // What was not delivered meanwhile is told once: idle, no phase, the lines as they are.
+    SetJobState(TJobState::Idle);
+    Deliver([this] {
+        emit JobPhaseChanged(TJobPhase::Done);
+        emit DisplayRefilled(-1);
+    });
 }
 
 void TMedienBib::WaitForJob()
@@ -718,6 +746,15 @@ TDriveCheck TMedienBib::NewConnectedDrive()
         return TDriveCheck::Deferred;
     }
     NewDrivesNotificationCount = 0;
+    const TDriveCheck result = MoveToNewRoots();
+    // Paths changed their root: the lines show the new ones (taken after the locks are left).
+    if (result == TDriveCheck::Changed || result == TDriveCheck::Failed)
+        Deliver([this] { emit DisplayRefilled(-1); });
+    return result;
+}
+
+TDriveCheck TMedienBib::MoveToNewRoots()
+{
     std::lock_guard entriesLock(CSMedienBib);
     std::lock_guard drivesLock(CSDrives);
     SetUsedDrives(ReattachDrives(FUsedDrives, GetConnectedDrives(), [this](int aDrive) {

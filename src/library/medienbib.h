@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <QVariant>
 
 #include <atomic>
 #include <condition_variable>
@@ -30,10 +29,6 @@ class TSearchTexts;
 class ByteReader;
 class ByteWriter;
 
-// Window messages of the library jobs (numbers as the window knows them).
-inline constexpr int WM_MEDIENBIB = 1624;
-inline constexpr int WM_PLAYLIST = 1824;
-
 using TAudioFileList = std::vector<TAudioFile*>;
 
 // The six settings of the sort menu (1 to 6) as key pairs.
@@ -53,13 +48,32 @@ enum class TDriveCheck
     Failed,    // "Laufwerke der Mediathek konnten nicht geändert werden!"
 };
 
-// The counts that the refresh reports with WM_MEDIENBIB 13 as the text "updated|not found".
+// Which job runs (UpdateStatus); anything but Idle keeps the library commands off.
+enum class TJobState
+{
+    Idle = 0,
+    Searching = 1, // the file search (or taking the playlist over) collects new entries
+    Merging = 2,   // new entries are merged (also a library file being loaded)
+    Busy = 3,      // refresh, clean-up, adding one entry, or the last phase of a merge
+};
+
+// The step a job is at, for the window's selection status line.
+enum class TJobPhase
+{
+    Done,           // the job's work is over: the line is emptied
+    Preparing,      // a merge begins
+    Finishing,      // a merge swaps in its lists
+    Refreshing,     // the refresh re-reads changed files
+    CleaningUp,     // the clean-up looks for missing files
+    TakingPlaylist, // the playlist's files are taken over
+};
+
+// What the refresh found.
 struct TAktualisierenCounts
 {
     int Updated = 0;
     int NotFound = 0;
 };
-TAktualisierenCounts ParseAktualisierenCounts(const QString& aText);
 
 // Result of SaveToFile.
 struct TSaveResult
@@ -106,7 +120,12 @@ public:
     TAudioFile* PfadListe(int aIndex) const { return Mp3ListePfadSort[size_t(aIndex)]; }
 
     int UpdateStatus() const { return FUpdateStatus.load(); }
+    // Sets the state without telling anyone (tests); SetJobState tells the owner's thread.
     void SetUpdateStatus(int v) { FUpdateStatus.exchange(v); }
+    // Sets the state and tells it by JobStateChanged (on the owner's thread, waiting for it); the
+    // jobs report so, and the commands for the steps they run themselves (the file search,
+    // removing one entry). Nothing after Abort.
+    void SetJobState(TJobState aState);
     bool Changed() const { return FChanged.load(); }
     void SetChanged(bool v) { FChanged.exchange(v); }
     bool ChangeAfterUpdate() const { return FChangeAfterUpdate.load(); }
@@ -115,15 +134,18 @@ public:
     void Clear();
     TAudioFile* GetAudioFileWithFilename(const QString& AFilename) const;
     bool AudioFileExists(const QString& AFilename) const;
-    // Adds one entry at once (the library takes ownership); its display position, or -1.
+    // Adds one entry at once (the library takes ownership); its display position, or -1, which
+    // EntryAdded gives too.
     int AddAudioFile(TAudioFile* AudioFile);
-    // Removes the entry at display position Index; Audiofile is the entry standing there.
+    // Removes the entry at display position Index; Audiofile is the entry standing there. Its line
+    // going is told by EntryRemoved.
     void DeleteAudiofile(int Index, TAudioFile* Audiofile);
     void RebuildArtistList(const QString& Pfad);
     // Corrects the texts of one entry (the audio file is not written). Index is a display position,
-    // or -1 to address the entry by Pfad (the window then gets WM_MEDIENBIB (9, old position) to
-    // delete its line). False when no job may be disturbed, the entry is unknown or nothing differs
-    // (exact comparison); on success Index is the entry's new display position.
+    // or -1 to address the entry by Pfad (EntryRemoved then gives its old position, for the window
+    // to drop its line). False when no job may be disturbed, the entry is unknown or nothing
+    // differs (exact comparison); on success Index is the entry's new display position, which
+    // DisplayRefilled gives too.
     bool ChangeEigenschaften(int& Index, const QString& Pfad, const QString& Artist, const QString& Titel,
                              const QString& Album, const QString& Jahr);
 
@@ -141,7 +163,7 @@ public:
     bool Aktualisieren();
     bool Aufraeumen();
     // Takes the files of the playlist over as new entries (copies, tags not read again) and starts
-    // their merge; returns the number of new entries (the window's box after WM_PLAYLIST 4).
+    // their merge; returns the number of new entries (PlaylistTakenOver gives it again later).
     int AddPlaylist2MedienBib(const std::vector<const TAudioFile*>& aPlaylist);
     // Position of the next hit in display order, or -1.
     int Suche(const settings::TSearchSettings& ASearchSettings, int StartIndex, TSearchOpt SearchOpt) const;
@@ -159,8 +181,9 @@ public:
     bool WaitUntilIdle(const std::function<bool()>& aClosing);
     // Sets the job state to idle and stops delivering job messages (program end).
     void Abort();
-    // Undoes Abort when the program does not end after all: waits for the stopped job's thread and
-    // delivers job messages again, so the next job starts clean.
+    // Undoes Abort when the program does not end after all: waits for the stopped job's thread,
+    // tells the state again (idle, phase done, lines refilled keeping the selection) and delivers
+    // signals again, so the next job starts clean.
     void ResumeAfterAbort();
     // Runs the calling (main) thread's events until no job thread is left.
     void WaitForJob();
@@ -168,8 +191,8 @@ public:
     bool LoadFromFile(const QString& AFilename);
     // Opening another library file: its entries take the place of the current ones. When the file
     // cannot be read (missing, no library, unreadable), the library keeps its entries, drives,
-    // changed state and damage note exactly as they were and the window gets WM_MEDIENBIB (8, -1)
-    // to show them again; false then.
+    // changed state and damage note exactly as they were and DisplayRefilled(-1) shows them
+    // again; false then.
     bool ReplaceFromFile(const QString& AFilename);
     TSaveResult SaveToFile(const QString& AFilename);
     // The blocks after the header; false when reading stopped at damage.
@@ -207,15 +230,32 @@ public:
     QStringList AlleArtists;
 
 signals:
-    // WM_MEDIENBIB or WM_PLAYLIST with its code and parameter, always delivered on the thread
-    // that owns the library. From a job thread WM_MEDIENBIB is sent and waited for; WM_PLAYLIST
-    // (1, flag) is posted.
-    void JobMessage(int aMessage, int aCode, const QVariant& aParam);
+    // All signals arrive on the thread that owns the library. From a job thread the job waits
+    // until they are handled, except MergeDone and PlaylistTakenOver, which are queued; none
+    // comes after Abort.
+
+    // UpdateStatus took this value (it changes only as the signal goes out).
+    void JobStateChanged(TJobState aState);
+    void JobPhaseChanged(TJobPhase aPhase);
+    // The display lines were made anew; aRow is the entry to select (-1: none in particular).
+    void DisplayRefilled(int aRow);
+    // The entry that stood at display position aRow left its place (removed, or moving after
+    // ChangeEigenschaften by path).
+    void EntryRemoved(int aRow);
+    // One entry was added; it stands at display position aRow.
+    void EntryAdded(int aRow);
+    // New entries are in both lists; with aSynchronise the playlist takes their texts.
+    void MergeDone(bool aSynchronise);
+    void CleanUpDone(int aRemoved);
+    void RefreshDone(const sonavo::library::TAktualisierenCounts& aCounts);
+    void PlaylistTakenOver(int aAdded);
 
 private:
     friend class TMedienBibTestAccess;
-    void Send(int aMessage, int aCode, const QVariant& aParam = 0);
-    void Post(int aMessage, int aCode, const QVariant& aParam = 0);
+    // Runs aEmit on the owner's thread and waits for it (at once when called there).
+    void Deliver(const std::function<void()>& aEmit);
+    // Runs aEmit on the owner's thread later, unless the library was aborted meanwhile.
+    void DeliverLater(std::function<void()> aEmit);
     void MergeThreadBody();
     void AktualisierenThreadBody(const QString& aIndexPfad);
     void AufraeumenThreadBody(const QString& aIndexPfad);
@@ -254,6 +294,8 @@ private:
     std::vector<TLoadedRun> FLoadedRuns;
     bool FDrivesLoaded = false;
     void ReattachLoadedDrives();
+    // The part of NewConnectedDrive under the locks.
+    TDriveCheck MoveToNewRoots();
     bool KeepDamagedFile(const QString& AFilename, TSaveResult& aResult);
 
     QPointer<QThread> FHnd_UpdateThread;

@@ -68,16 +68,6 @@ bool unreadable(TMyAudioError e)
 
 } // namespace
 
-TAktualisierenCounts ParseAktualisierenCounts(const QString& aText)
-{
-    TAktualisierenCounts r;
-    const qsizetype bar = aText.indexOf(u'|');
-    if (bar < 0) return r;
-    r.Updated = QStringView(aText).first(bar).toInt();
-    r.NotFound = QStringView(aText).sliced(bar + 1).toInt();
-    return r;
-}
-
 QThread* TMedienBib::StartJobThread(std::function<void()> aBody)
 {
     QThread* t = QThread::create(std::move(aBody));
@@ -90,8 +80,8 @@ QThread* TMedienBib::StartJobThread(std::function<void()> aBody)
 bool TMedienBib::Aktualisieren()
 {
     if (Count() == 0) return false;
-    Send(WM_MEDIENBIB, 100, 3);
-    Send(WM_MEDIENBIB, 12, 0);
+    SetJobState(TJobState::Busy);
+    Deliver([this] { emit JobPhaseChanged(TJobPhase::Refreshing); });
     FHnd_AktualisierenThread = StartJobThread([this, pfad = IndexPfad] { AktualisierenThreadBody(pfad); });
     return true;
 }
@@ -99,8 +89,8 @@ bool TMedienBib::Aktualisieren()
 bool TMedienBib::Aufraeumen()
 {
     if (Count() == 0) return false;
-    Send(WM_MEDIENBIB, 100, 3);
-    Send(WM_MEDIENBIB, 10, 0);
+    SetJobState(TJobState::Busy);
+    Deliver([this] { emit JobPhaseChanged(TJobPhase::CleaningUp); });
     FHnd_AufraeumenThread = StartJobThread([this, pfad = IndexPfad] { AufraeumenThreadBody(pfad); });
     return true;
 }
@@ -188,12 +178,14 @@ void TMedienBib::AktualisierenThreadBody(const QString& aIndexPfad)
     }
     reread.clear();
     if (updated > 0) {
-        Send(WM_MEDIENBIB, 8, position);
-        Send(WM_PLAYLIST, 1, 1);
+        Deliver([this, position] {
+            emit DisplayRefilled(position);
+            emit MergeDone(true);
+        });
     }
-    Send(WM_MEDIENBIB, 5, 0);
-    Send(WM_MEDIENBIB, 100, 0);
-    Send(WM_MEDIENBIB, 13, QStringLiteral("%1|%2").arg(updated).arg(notFound));
+    Deliver([this] { emit JobPhaseChanged(TJobPhase::Done); });
+    SetJobState(TJobState::Idle);
+    Deliver([this, counts = TAktualisierenCounts{updated, notFound}] { emit RefreshDone(counts); });
 }
 
 void TMedienBib::AufraeumenThreadBody(const QString& aIndexPfad)
@@ -235,19 +227,19 @@ void TMedienBib::AufraeumenThreadBody(const QString& aIndexPfad)
             position = ResortDisplay(aIndexPfad, Mp3ListePfadSort);
         }
     }
-    if (!removed.empty()) Send(WM_MEDIENBIB, 8, position);
+    if (!removed.empty()) Deliver([this, position] { emit DisplayRefilled(position); });
     // Freed only once the window shows the list without them.
     for (TAudioFile* f : removed)
         delete f;
-    Send(WM_MEDIENBIB, 5, 0);
-    Send(WM_MEDIENBIB, 100, 0);
-    Send(WM_MEDIENBIB, 11, int(removed.size()));
+    Deliver([this] { emit JobPhaseChanged(TJobPhase::Done); });
+    SetJobState(TJobState::Idle);
+    Deliver([this, n = int(removed.size())] { emit CleanUpDone(n); });
 }
 
 int TMedienBib::AddPlaylist2MedienBib(const std::vector<const TAudioFile*>& aPlaylist)
 {
-    Send(WM_MEDIENBIB, 100, 1);
-    Send(WM_PLAYLIST, 3, 0);
+    SetJobState(TJobState::Searching);
+    Deliver([this] { emit JobPhaseChanged(TJobPhase::TakingPlaylist); });
     QSet<QString> pending;
     for (const TAudioFile* f : UpdateList)
         pending.insert(f->Pfad());
@@ -261,7 +253,7 @@ int TMedienBib::AddPlaylist2MedienBib(const std::vector<const TAudioFile*>& aPla
     const int n = UpdateListCount();
     SynchNewFilesWithMedienBibS.store(false);
     NewFilesUpdate(false);
-    Post(WM_PLAYLIST, 4, n);
+    DeliverLater([this, n] { emit PlaylistTakenOver(n); });
     return n;
 }
 

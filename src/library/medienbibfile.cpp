@@ -42,8 +42,8 @@ bool TMedienBib::LoadFromFile(const QString& AFilename)
     FLoadedRuns.clear();
     FDrivesLoaded = false;
     const QString absolute = QFileInfo(AFilename).absoluteFilePath();
-    Send(WM_MEDIENBIB, 100, 2);
-    Send(WM_MEDIENBIB, 2, 0);
+    SetJobState(TJobState::Merging);
+    Deliver([this] { emit JobPhaseChanged(TJobPhase::Preparing); });
     if (!QFileInfo(AFilename).isFile()) {
         NewFilesUpdate(true);
         return false;
@@ -52,7 +52,7 @@ bool TMedienBib::LoadFromFile(const QString& AFilename)
         QFile file(AFilename);
         if (!file.open(QIODevice::ReadOnly)) {
             FDamagedFile = absolute;
-            Send(WM_MEDIENBIB, 100, 0);
+            SetJobState(TJobState::Idle);
             return false;
         }
         const qint64 size = file.size();
@@ -70,7 +70,7 @@ bool TMedienBib::LoadFromFile(const QString& AFilename)
         if (!r.ReadSpan(3, magic) || magic[0] != 'M' || magic[1] != 'B' || magic[2] != 'K') {
             // Not a library, yet somebody's data: a save over it keeps it first.
             if (size > 0) FDamagedFile = absolute;
-            Send(WM_MEDIENBIB, 100, 0);
+            SetJobState(TJobState::Idle);
             return false;
         }
         quint8 version = 0;
@@ -88,7 +88,7 @@ bool TMedienBib::LoadFromFile(const QString& AFilename)
         return true;
     } catch (...) {
         FDamagedFile = absolute;
-        Send(WM_MEDIENBIB, 100, 0);
+        SetJobState(TJobState::Idle);
         return false;
     }
 }
@@ -122,7 +122,7 @@ bool TMedienBib::ReplaceFromFile(const QString& AFilename)
         drives.swap(FUsedDrives);
         drivesString.swap(FUsedDrivesString);
     }
-    Send(WM_MEDIENBIB, 8, -1);
+    Deliver([this] { emit DisplayRefilled(-1); });
     if (LoadFromFile(AFilename)) {
         for (TAudioFile* f : pfadSort)
             delete f;
@@ -151,7 +151,7 @@ bool TMedienBib::ReplaceFromFile(const QString& AFilename)
     FLastLoadIncomplete = lastLoadIncomplete;
     SetChangeAfterUpdate(changeAfterUpdate);
     SetChanged(changed);
-    Send(WM_MEDIENBIB, 8, -1);
+    Deliver([this] { emit DisplayRefilled(-1); });
     return false;
 }
 

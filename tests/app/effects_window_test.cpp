@@ -168,7 +168,7 @@ TEST_F(EffectsWindow, RandomAndRepeatPlayOnTheMainDeviceAtThePlaylistVolume)
     EXPECT_FALSE(Enabled("MM_Ef_Wiederholen")); // nothing played yet
     // The playlist goes to the second output at 40: the effects player follows before anything plays.
     emit Window->DeviceChosen(1, 1);
-    Window->SetVolume(1, 40);
+    Window->SetVolume(app::TOutputPath::Playlist, 40);
     const uint32_t main = Core->PlayList().MainDevice();
     ASSERT_NE(main, Core->SoundcardsP().GetDevice(0).Device);
     EXPECT_EQ(Effects().MainDevice(), main);
@@ -187,7 +187,7 @@ TEST_F(EffectsWindow, RandomAndRepeatPlayOnTheMainDeviceAtThePlaylistVolume)
     // The stop commands stop the effect as well.
     Window->Action(QStringLiteral("MM_S_AllesStoppen"))->trigger();
     EXPECT_NE(Effects().MainPlayerStatus(), audio::psPlay);
-    Window->SetVolume(1, 70);
+    Window->SetVolume(app::TOutputPath::Playlist, 70);
     ASSERT_TRUE(Enabled("MM_Ef_Wiederholen"));
     Window->Action(QStringLiteral("MM_Ef_Wiederholen"))->trigger();
     EXPECT_EQ(Effects().MainPlayerStatus(), audio::psPlay);
@@ -246,11 +246,12 @@ TEST_F(EffectsWindow, ChangesAreSpokenOnceWhateverHasTheFocus)
         const char* Command;
         QString Text;
     };
-    const int volume = Window->Volume(1);
+    const int volume = Window->Volume(app::TOutputPath::Playlist);
     const TCase cases[] = {
         {"MM_S_Lauter", QStringLiteral("Playlist %1 %").arg(volume + 2)},
         {"MM_S_Leiser", QStringLiteral("Playlist %1 %").arg(volume)},
-        {"MM_E_HeadsetLauter", QStringLiteral("Headset %1 %").arg(Window->Volume(2) + 2)},
+        {"MM_E_HeadsetLauter",
+         QStringLiteral("Headset %1 %").arg(Window->Volume(app::TOutputPath::Headset) + 2)},
         {"MM_Mik_Echo", QStringLiteral("Echo an")},
         {"MM_Mik_Echo", QStringLiteral("Echo aus")},
         {"MM_Mik_Hall", QStringLiteral("Hall an")},

@@ -213,7 +213,8 @@ TEST_F(MainWindow, AltGrHoldsTheMicrophone)
 TEST_F(MainWindow, DeviceMenus)
 {
     QSignalSpy chosen(Window.get(), &TForm1_SNV::DeviceChosen);
-    Window->RebuildDeviceMenu(2, {QStringLiteral("Lautsprecher"), QStringLiteral("Kopfhörer")}, 1);
+    Window->RebuildDeviceMenu(TOutputPath::Headset,
+                              {QStringLiteral("Lautsprecher"), QStringLiteral("Kopfhörer")}, 1);
     const QList<QAction*> items = Window->Menus().MM_E_Headsetausgabe->actions();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->text(), QStringLiteral("&1 Lautsprecher"));
@@ -223,7 +224,7 @@ TEST_F(MainWindow, DeviceMenus)
     EXPECT_TRUE(items[0]->isChecked());
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0), (QList<QVariant>{2, 0}));
-    Window->RebuildDeviceMenu(3, {}, -1);
+    Window->RebuildDeviceMenu(TOutputPath::Microphone, {}, -1);
     ASSERT_EQ(Window->Menus().MM_E_Mikrofoneingabe->actions().size(), 1);
     EXPECT_EQ(Window->Menus().MM_E_Mikrofoneingabe->actions()[0]->text(), QStringLiteral("(Keine)"));
     EXPECT_FALSE(Window->Menus().MM_E_Mikrofoneingabe->actions()[0]->isEnabled());

@@ -428,10 +428,10 @@ TEST_F(PlaylistEdit, PlaylistMessagesAreAnsweredAndSynchronise)
 {
     FillLibrary();
     library::TMedienBib& bib = Core->MedienBib();
-    // The library's record changes behind the playlist's back; code 1 brings it over.
+    // The library's record changes behind the playlist's back; the end of a merge brings it over.
     int i = -1;
     ASSERT_TRUE(bib.ChangeEigenschaften(i, Files[0], "Neu", "Lied 1", "", "0"));
-    EXPECT_EQ(Window->Library()->OnMedienBibMessage(library::WM_PLAYLIST, 1, 1), 1);
+    emit bib.MergeDone(true);
     EXPECT_EQ(Playlist().Playlist(0)->Artist(), QStringLiteral("Neu"));
 }
 

@@ -3,12 +3,14 @@
 #include "fake_volumes.h"
 #include "library/medienbib.h"
 #include "library/textcompare.h"
+#include "library_signals.h"
 #include "test_entries.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 using namespace sonavo::library;
+using namespace sonavo::library::test;
 using sonavo::library::test::entry;
 using sonavo::library::test::FakeVolumes;
 
@@ -29,7 +31,7 @@ protected:
         bib.NewFilesUpdate(true);
         bib.WaitForJob();
         bib.SetChanged(false);
-        QObject::connect(&bib, &TMedienBib::JobMessage, [this](int m, int c, const QVariant& p) {
+        OnLibrarySignal(bib, [this](int m, int c, const QVariant& p) {
             if (m == WM_MEDIENBIB && c == 9) removed.push_back(p.toInt());
         });
     }

@@ -2,6 +2,7 @@
 #include "fake_volumes.h"
 #include "library/medienbib.h"
 #include "library/textcompare.h"
+#include "library_signals.h"
 #include "test_entries.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <memory>
 
 using namespace sonavo::library;
+using namespace sonavo::library::test;
 using sonavo::library::test::entry;
 using sonavo::library::test::FakeVolumes;
 
@@ -60,7 +62,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(stick));
         volumes.add("/", 1, "root").add(stick, 2, "STICK", 2);
         bib = std::make_unique<TMedienBib>();
-        QObject::connect(bib.get(), &TMedienBib::JobMessage, [this](int m, int c, const QVariant& p) {
+        OnLibrarySignal(*bib, [this](int m, int c, const QVariant& p) {
             messages.push_back({m, c, p});
             if (m == WM_MEDIENBIB) statusSeen.push_back(bib->UpdateStatus());
         });
@@ -162,7 +164,7 @@ TEST_F(JobsTest, RefreshRereadsChangedFilesCountsMissingOnesAndTheCleanUpRemoves
 
     std::vector<int> statusAtRefill;
     int rowAtRefill = -2;
-    QObject::connect(bib.get(), &TMedienBib::JobMessage, [&](int m, int c, const QVariant& p) {
+    OnLibrarySignal(*bib, [&](int m, int c, const QVariant& p) {
         if (m == WM_MEDIENBIB && c == 8) rowAtRefill = p.toInt();
     });
     run(&TMedienBib::Aktualisieren);
@@ -322,6 +324,25 @@ TEST_F(JobsTest, TakingOverThePlaylistAddsOnlyItsNewFiles)
     EXPECT_EQ(bib->Count(), 3);
 }
 
+// The close was cancelled after it stopped a job: the library says once where it stands (idle, no
+// phase, the lines keeping the selection), and the next job is heard again.
+TEST_F(JobsTest, ResumingAfterAnAbortTellsTheStateOnceAndDeliversAgain)
+{
+    QStringList files;
+    for (int i = 0; i < 200; ++i)
+        files << write(root + QStringLiteral("r%1.mp3").arg(i), "x");
+    scan(files);
+    ASSERT_TRUE(bib->Aufraeumen());
+    bib->Abort();
+    messages.clear();
+    bib->ResumeAfterAbort();
+    EXPECT_EQ(messages, (Msgs{{WM_MEDIENBIB, 100, 0}, {WM_MEDIENBIB, 5, 0}, {WM_MEDIENBIB, 8, -1}}));
+    EXPECT_EQ(bib->UpdateStatus(), 0);
+    run(&TMedienBib::Aufraeumen);
+    EXPECT_EQ(messages.back(), (Msg{WM_MEDIENBIB, 11, 0}));
+    expectConsistent();
+}
+
 TEST_F(JobsTest, ClosingDuringARefreshStopsItAndLeavesEveryEntryWhole)
 {
     QStringList files;
@@ -334,7 +355,7 @@ TEST_F(JobsTest, ClosingDuringARefreshStopsItAndLeavesEveryEntryWhole)
     }
     bool afterAbort = false;
     int messagesAfterAbort = 0;
-    QObject::connect(bib.get(), &TMedienBib::JobMessage, [&](int, int, const QVariant&) {
+    OnLibrarySignal(*bib, [&](int, int, const QVariant&) {
         if (afterAbort) ++messagesAfterAbort;
     });
     ASSERT_TRUE(bib->Aktualisieren());
@@ -366,19 +387,4 @@ TEST_F(JobsTest, DestroyingTheLibraryDuringACleanUpWaitsForTheJob)
     bib->Abort();
     bib.reset(); // must neither hang nor touch freed entries
     SUCCEED();
-}
-
-TEST(AktualisierenCounts, ReadsTheTextOfTheLastMessage)
-{
-    struct Case
-    {
-        QString text;
-        int updated, notFound;
-    };
-    for (const Case& c : {Case{"0|0", 0, 0}, Case{"3|2", 3, 2}, Case{"1234567|89", 1234567, 89},
-                          Case{"", 0, 0}, Case{"x|5", 0, 5}}) {
-        const TAktualisierenCounts r = ParseAktualisierenCounts(c.text);
-        EXPECT_EQ(r.Updated, c.updated) << c.text.toStdString();
-        EXPECT_EQ(r.NotFound, c.notFound) << c.text.toStdString();
-    }
 }

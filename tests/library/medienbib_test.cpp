@@ -1,6 +1,7 @@
 #include "fake_volumes.h"
 #include "library/medienbib.h"
 #include "library/textcompare.h"
+#include "library_signals.h"
 #include "test_bytes.h"
 #include "test_entries.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace sonavo::library;
+using namespace sonavo::library::test;
 using sonavo::library::test::entry;
 using sonavo::library::test::FakeVolumes;
 
@@ -34,9 +36,7 @@ protected:
         SetCompareLocale(QLocale(QLocale::German, QLocale::Germany));
         TMedienBib::SetSortSetting(1);
         volumes.add("/", 1, "root").add("/media/usb/", 2, "STICK", 2);
-        QObject::connect(&bib, &TMedienBib::JobMessage, [this](int m, int c, const QVariant& p) {
-            messages.push_back({m, c, p});
-        });
+        OnLibrarySignal(bib, [this](int m, int c, const QVariant& p) { messages.push_back({m, c, p}); });
     }
     void merge(std::initializer_list<TAudioFile*> files, bool newBib = false)
     {
@@ -82,7 +82,7 @@ TEST_F(MedienBibTest, MergeSendsEveryMessageInOrder)
     messages.clear();
     int statusAtRefill = -1;
     int countAtRefill = -1;
-    QObject::connect(&bib, &TMedienBib::JobMessage, [&](int m, int c, const QVariant&) {
+    OnLibrarySignal(bib, [&](int m, int c, const QVariant&) {
         if (m == WM_MEDIENBIB && c == 8) {
             statusAtRefill = bib.UpdateStatus();
             countAtRefill = int(bib.AlleArtists.size());
@@ -245,8 +245,11 @@ TEST_F(MedienBibTest, AddDeleteAndClear)
     merge({entry("/m/b.mp3", "B"), entry("/m/d.mp3", "D")});
     bib.SetChanged(false);
     messages.clear();
+    int addedAt = -2;
+    QObject::connect(&bib, &TMedienBib::EntryAdded, [&](int row) { addedAt = row; });
     const int pos = bib.AddAudioFile(entry("/media/usb/c.mp3", "C"));
     EXPECT_EQ(pos, 1);
+    EXPECT_EQ(addedAt, pos);
     EXPECT_EQ(messages, (std::vector<Msg>{{WM_MEDIENBIB, 100, 3}, {WM_MEDIENBIB, 100, 0}}));
     EXPECT_TRUE(bib.Changed());
     EXPECT_EQ(bib.UsedDrivesString(), (QStringList{"/", "/media/usb/"}));
@@ -286,7 +289,7 @@ TEST_F(MedienBibTest, JobThreadAndMainThreadTogether)
         bib.AddToUpdateList(
             entry(QString("/%1/f%2.mp3").arg(i % 3 ? "m" : "media/usb").arg(i), QString::number(i % 97)));
     int refills = 0;
-    QObject::connect(&bib, &TMedienBib::JobMessage, [&](int m, int c, const QVariant&) {
+    OnLibrarySignal(bib, [&](int m, int c, const QVariant&) {
         if (m == WM_MEDIENBIB && c == 8) {
             ++refills;
             EXPECT_EQ(bib.AlleArtists.size(), bib.Count());

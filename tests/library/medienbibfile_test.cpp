@@ -1,6 +1,7 @@
 #include "fake_volumes.h"
 #include "library/medienbib.h"
 #include "library/textcompare.h"
+#include "library_signals.h"
 #include "test_bytes.h"
 #include "test_entries.h"
 
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace sonavo::library;
+using namespace sonavo::library::test;
 using sonavo::library::test::Bytes;
 using sonavo::library::test::entry;
 using sonavo::library::test::FakeVolumes;
@@ -67,7 +69,7 @@ protected:
         SetCompareLocale(QLocale(QLocale::German, QLocale::Germany));
         TMedienBib::SetSortSetting(1);
         volumes.add("/", 1, "root").add("/media/usb/", 2, "STICK", 2);
-        QObject::connect(&bib, &TMedienBib::JobMessage, [this](int m, int c, const QVariant& p) {
+        OnLibrarySignal(bib, [this](int m, int c, const QVariant& p) {
             if (m == WM_MEDIENBIB) messages.push_back({c, p.toInt()});
         });
     }
@@ -181,7 +183,7 @@ TEST_F(MedienBibFileTest, LoadsWhatItSaved)
 
     TMedienBib other;
     std::vector<std::pair<int, int>> got;
-    QObject::connect(&other, &TMedienBib::JobMessage, [&](int m, int c, const QVariant& p) {
+    OnLibrarySignal(other, [&](int m, int c, const QVariant& p) {
         if (m == WM_MEDIENBIB) got.push_back({c, p.toInt()});
     });
     other.SetChanged(true);

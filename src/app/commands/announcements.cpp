@@ -71,9 +71,9 @@ TAnnouncements::TAnnouncements(TProgramCore& core, TMainMenus& menus, TWindowCon
 
     // Connected after the window's own handlers: the track bar has moved when these run.
     for (QAction* a : {FMenus.MM_S.Lauter, FMenus.PM_S.Lauter, FMenus.MM_S.Leiser, FMenus.PM_S.Leiser})
-        if (a) connect(a, &QAction::triggered, this, [this] { SayVolume(1); });
+        if (a) connect(a, &QAction::triggered, this, [this] { SayVolume(TOutputPath::Playlist); });
     for (QAction* a : {FMenus.MM_E_HeadsetLauter, FMenus.MM_E_HeadsetLeiser})
-        connect(a, &QAction::triggered, this, [this] { SayVolume(2); });
+        connect(a, &QAction::triggered, this, [this] { SayVolume(TOutputPath::Headset); });
     // After the playback commands switched the effect.
     connect(FMenus.MM_Mik_Echo, &QAction::triggered, this, [this] {
         FCore.Ansagen().Ansage(
@@ -113,7 +113,7 @@ TAnnouncements::TAnnouncements(TProgramCore& core, TMainMenus& menus, TWindowCon
     connect(FMenus.MM_E_Ansagen, &QAction::triggered, this, [this] {
         speech::TAnsagen& a = FCore.Ansagen();
         a.SetEnabled(!a.Enabled());
-        FWindow.ApplyMenuStates();
+        FCore.NotifyChanged();
     });
 }
 
@@ -136,11 +136,12 @@ void TAnnouncements::TakeStateAsKnown()
     RememberState(FCore.Ansagen(), TitleStateKey(FCore.TitleLine()));
 }
 
-void TAnnouncements::SayVolume(int path)
+void TAnnouncements::SayVolume(TOutputPath path)
 {
     if (FFocus.VolumeFocused && FFocus.VolumeFocused(path)) return; // the track bar reads its value
     FCore.Ansagen().Ansage(speech::LautstaerkeAnsage(
-        path == 1 ? QStringLiteral("Playlist") : QStringLiteral("Headset"), FWindow.Volume(path)));
+        path == TOutputPath::Playlist ? QStringLiteral("Playlist") : QStringLiteral("Headset"),
+        FWindow.Volume(path)));
 }
 
 void TAnnouncements::OnMicrophoneSwitched(bool on)

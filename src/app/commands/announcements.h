@@ -29,13 +29,14 @@ bool IsSwitch(const QAction* action);
 class TMainMenus;
 class TProgramCore;
 class TWindowContext;
+enum class TOutputPath;
 
 // What the window tells the notices about its focus: where the screen reader already reads a change
 // by itself, a notice would say it twice.
 struct TAnnouncementFocus
 {
-    std::function<bool()> TitleLineReadsChange;  // the focused title line is read after this key
-    std::function<bool(int path)> VolumeFocused; // 1 playlist, 2 headset track bar
+    std::function<bool()> TitleLineReadsChange; // the focused title line is read after this key
+    std::function<bool(TOutputPath path)> VolumeFocused;
     std::function<bool()> MicrophoneFocused;
 };
 
@@ -54,7 +55,7 @@ public:
 
 private:
     void SayState();
-    void SayVolume(int path);
+    void SayVolume(TOutputPath path);
 
     TProgramCore& FCore;
     TMainMenus& FMenus;

@@ -18,29 +18,30 @@
 
 namespace sonavo::app {
 
-TCommandGroups CreateCommandGroups(TProgramCore& core, TMainMenus& menus, TWindowContext& window,
-                                   QObject* parent)
+TCommandGroups CreateCommandGroups(TProgramCore& core, TMainMenus& menus, TWindowContext& window)
 {
-    TCommandGroups g;
-    g.Playback = new TPlaybackCommands(core, menus, window, parent);
-    g.PlaylistFiles = new TPlaylistFileCommands(core, menus, window, parent);
-    g.Library = new TLibraryCommands(core, menus, window, parent);
-    g.PlaylistEdit = new TPlaylistEditCommands(core, menus, window, parent);
-    g.Library->OnPlaylistMessage = [edit = g.PlaylistEdit](int code, const QVariant& param) {
-        return edit->OnPlaylistMessage(code, param);
+    // The core owns each group; they go in reverse order of this list (a running copy is cancelled
+    // and waited for first, the file search stops before the library goes).
+    const auto add = [&core](auto* group) {
+        core.AddClient(group);
+        return group;
     };
-    g.Settings = new TSettingsCommands(core, menus, window, *g.PlaylistFiles, *g.Library, parent);
+    TCommandGroups g;
+    g.Playback = add(new TPlaybackCommands(core, menus, window));
+    g.PlaylistFiles = add(new TPlaylistFileCommands(core, menus, window));
+    g.Library = add(new TLibraryCommands(core, menus, window));
+    g.PlaylistEdit = add(new TPlaylistEditCommands(core, menus, window));
+    g.Settings = add(new TSettingsCommands(core, menus, window, *g.PlaylistFiles, *g.Library));
     const auto saveSettings = [settings = g.Settings] { return settings->SaveIni(); };
-    g.LibraryJobs = new TLibraryJobCommands(core, menus, window, parent);
-    g.Library->Jobs = g.LibraryJobs;
-    g.Search = new TSearchCommands(core, menus, window, parent);
+    g.LibraryJobs = add(new TLibraryJobCommands(core, menus, window));
+    g.Search = add(new TSearchCommands(core, menus, window));
     g.Search->SaveSettings = saveSettings;
     // The dialogs' field names go to the screen reader as the fields are entered.
-    QObject::connect(g.Search, &TSearchCommands::Speak, parent,
+    QObject::connect(g.Search, &TSearchCommands::Speak, g.Search,
                      [&core](const QString& name) { core.SrdManager().Output(name, false); });
     g.PlaylistEdit->OnSpeak = [&core](const QString& name) { core.SrdManager().Output(name, false); };
-    g.RandomCopy = new TRandomCopyCommands(core, menus, window, saveSettings, parent);
-    g.Effects = new TEffectsCommands(core, menus, window, parent);
+    g.Effects = add(new TEffectsCommands(core, menus, window));
+    g.RandomCopy = add(new TRandomCopyCommands(core, menus, window, saveSettings));
     return g;
 }
 

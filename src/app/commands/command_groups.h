@@ -47,9 +47,8 @@ struct TCloseActions
     std::function<bool()> SaveSettings;
 };
 
-// The groups as children of PARENT.
-TCommandGroups CreateCommandGroups(TProgramCore& core, TMainMenus& menus, TWindowContext& window,
-                                   QObject* parent);
+// The groups, owned by the core (its clients).
+TCommandGroups CreateCommandGroups(TProgramCore& core, TMainMenus& menus, TWindowContext& window);
 // Closing in the groups' terms.
 TCloseActions CloseActionsOf(const TCommandGroups& groups, TProgramCore& core);
 

@@ -20,10 +20,12 @@ TEffectsCommands::TEffectsCommands(TProgramCore& core, TMainMenus& menus, TWindo
     BuildMenus();
     audio::TEffekte& effekte = FCore.Effekte();
     connect(FMenus.MM_Ef_Zufall, &QAction::triggered, this, [this, &effekte] {
-        Played(effekte.PlayRandom(FCore.EffectsPlayer(), FCore.PlayList().MainDevice(), FWindow.Volume(1)));
+        Played(effekte.PlayRandom(FCore.EffectsPlayer(), FCore.PlayList().MainDevice(),
+                                  FWindow.Volume(TOutputPath::Playlist)));
     });
     connect(FMenus.MM_Ef_Wiederholen, &QAction::triggered, this, [this, &effekte] {
-        Played(effekte.PlayLast(FCore.EffectsPlayer(), FCore.PlayList().MainDevice(), FWindow.Volume(1)));
+        Played(effekte.PlayLast(FCore.EffectsPlayer(), FCore.PlayList().MainDevice(),
+                                FWindow.Volume(TOutputPath::Playlist)));
     });
     // A device chosen or the defaults restored end in Changed; the volume comes from the window.
     connect(&FCore, &TProgramCore::Changed, this, &TEffectsCommands::SetUpEffectsPlayer);
@@ -50,13 +52,13 @@ void TEffectsCommands::BuildMenus()
 
 void TEffectsCommands::Play(int index)
 {
-    Played(
-        FCore.Effekte().Play(index, FCore.EffectsPlayer(), FCore.PlayList().MainDevice(), FWindow.Volume(1)));
+    Played(FCore.Effekte().Play(index, FCore.EffectsPlayer(), FCore.PlayList().MainDevice(),
+                                FWindow.Volume(TOutputPath::Playlist)));
 }
 
 void TEffectsCommands::Played(bool ok)
 {
-    FWindow.ApplyMenuStates();
+    FCore.NotifyChanged();
     // A jingle that stays silent must not pass unnoticed on air.
     if (!ok) FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::EffektFehler));
 }
@@ -70,7 +72,8 @@ void TEffectsCommands::OnDisabledShortcut(QAction* action)
 audio::TEffectsPlayerSettings TEffectsCommands::CurrentSettings() const
 {
     const playlist::TPlaylist& pl = FCore.PlayList();
-    return {pl.MainDevice(), FWindow.Volume(1), pl.Player()->MainVolumeReduktionByMicrophone()};
+    return {pl.MainDevice(), FWindow.Volume(TOutputPath::Playlist),
+            pl.Player()->MainVolumeReduktionByMicrophone()};
 }
 
 void TEffectsCommands::SetUpEffectsPlayer()

@@ -32,7 +32,7 @@ THelpCommands::THelpCommands(TProgramCore* core, TMainMenus& menus, TWindowConte
     connect(FMenus.MM_H_Aktualisierung, &QAction::triggered, this, &THelpCommands::ProgrammAktualisierung);
     const auto addresses = [this] {
         THelpAddresses a;
-        if (FCore && FCore->Settings()) {
+        if (FCore) {
             const settings::TSettingsValues& v = FCore->Settings()->Values;
             a = THelpAddresses{v.Homepage, v.Mail, v.Spenden};
         }

@@ -41,9 +41,13 @@ TLibraryCommands::TLibraryCommands(TProgramCore& core, TMainMenus& menus, TWindo
                                    QObject* parent)
     : QObject(parent), FCore(core), FMenus(menus), FWindow(window)
 {
-    connect(
-        &FCore.MedienBib(), &library::TMedienBib::JobMessage, this,
-        [this](int message, int code, const QVariant& param) { OnMedienBibMessage(message, code, param); });
+    // Volumes that came while a job ran are looked at once the library is idle again.
+    connect(&FCore.MedienBib(), &library::TMedienBib::JobStateChanged, this,
+            [this](library::TJobState state) {
+                if (!FWindow.Closing() && state == library::TJobState::Idle &&
+                    FCore.MedienBib().NewDrivesNotificationCount > 0)
+                    OnVolumeArrived();
+            });
 
     connect(&FCore, &TProgramCore::VolumeArrived, this, &TLibraryCommands::OnVolumeArrived);
 
@@ -55,7 +59,7 @@ TLibraryCommands::TLibraryCommands(TProgramCore& core, TMainMenus& menus, TWindo
     connect(&TimerSuche, &QTimer::timeout, this, [this] {
         const int pending = FCore.MedienBib().UpdateListCount();
         FWindow.SetAuswahlStatus(texts::SucheOrdner(pending, ST_MedienBib->CurrentDir()));
-        FWindow.SetListStatusText(true, texts::SucheAudiodateienGefunden(pending));
+        FWindow.SetListStatusText(TListKind::Library, texts::SucheAudiodateienGefunden(pending));
         // The count found so far is said every few seconds (the labels are not read by themselves).
         if (++FSucheTicks % kSucheAnsageTicks == 0 && pending != FSucheGesagt) {
             FSucheGesagt = pending;
@@ -126,13 +130,8 @@ void TLibraryCommands::AbortJobs()
 
 void TLibraryCommands::ResumeJobs()
 {
-    library::TMedienBib& bib = FCore.MedienBib();
-    bib.ResumeAfterAbort();
-    FWindow.SetAuswahlStatus(QString());
-    FWindow.FillMedienBibAnzeige(FWindow.LibrarySelector().SelectedIndex());
-    FWindow.MbPlLblStatusAnzeigen(true);
-    FWindow.ApplyMenuStates();
-    SetHistoryItemsEnabled(FMenus.MM_MedienBib, bib.UpdateStatus() == 0);
+    // The library tells its state again, and the window shows it as the stopped job left it.
+    FCore.MedienBib().ResumeAfterAbort();
 }
 
 void TLibraryCommands::OfferFirstSearch()
@@ -143,7 +142,6 @@ void TLibraryCommands::OfferFirstSearch()
 
 void TLibraryCommands::FillHistoryMenu()
 {
-    if (!FCore.Settings()) return;
     app::FillHistoryMenu(FMenus.MM_MedienBib, FCore.Settings()->MB_History, THistoryMenuKind::Mediathek,
                          FCore.MedienBib().UpdateStatus() == 0, [this](const QString& name) {
                              if (MedienBibOeffnen(name))
@@ -217,14 +215,12 @@ bool TLibraryCommands::MedienBibOeffnen(const QString& filename)
         }
     }
     const int selected = FWindow.LibrarySelector().SelectedIndex();
-    FWindow.SetListStatusText(true, texts::LadeMediathek);
+    FWindow.SetListStatusText(TListKind::Library, texts::LadeMediathek);
     // The selector is emptied and, when the file cannot be read, shows the kept library again.
     const bool loaded = bib.ReplaceFromFile(filename);
     if (!loaded) {
         if (selected >= 0 && selected < bib.Count()) FWindow.LibrarySelector().SetSelectedIndex(selected);
         FWindow.SetAuswahlStatus(QString());
-        FWindow.MbPlLblStatusAnzeigen(true);
-        FWindow.ApplyMenuStates();
         FWindow.Message(QMessageBox::Critical, texts::MediathekNichtGeladen(filename));
     }
     SayIfDamaged(filename, loaded);
@@ -258,15 +254,13 @@ void TLibraryCommands::MedienBibLeeren()
     if (FWindow.Message(QMessageBox::Question, texts::MediathekWirklichLeeren,
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    FCore.MedienBib().Clear(); // empties the selector through its message
+    FCore.MedienBib().Clear(); // the list follows
     FCore.MedienBib().SetChanged(true);
-    FWindow.MbPlLblStatusAnzeigen(true);
-    FWindow.ApplyMenuStates();
+    FCore.NotifyChanged();
 }
 
 void TLibraryCommands::AddMedienBibHistory(const QString& name)
 {
-    if (!FCore.Settings()) return;
     FCore.Settings()->MB_History.AddString(name);
     FillHistoryMenu();
 }
@@ -297,8 +291,7 @@ void TLibraryCommands::MedienBibDurchsuchen()
 
 void TLibraryCommands::StartNextFolderSearch()
 {
-    FCore.MedienBib().SetUpdateStatus(1);
-    OnMedienBibMessage(library::WM_MEDIENBIB, 100, 1);
+    FCore.MedienBib().SetJobState(library::TJobState::Searching);
     ST_MedienBib->SearchFiles(FCore.MedienBib().ST_Ordnerlist.first(), true);
 }
 
@@ -353,11 +346,7 @@ void TLibraryCommands::MedienBibInPlaylist(int mode)
         pl.SetPlayingIndex1(0);
         pl.SetPlayingIndex2(-1);
     }
-    FWindow.RefillPlaylist(position);
-    FWindow.MbPlLblStatusAnzeigen(false);
-    FWindow.PlayingLblTitelAnzeigen();
-    FWindow.ApplyMenuStates();
-    FWindow.StatusBarAktualisieren();
+    FCore.NotifyPlaylistChanged(position);
     // The library keeps the focus: nothing there shows the change.
     FCore.Ansagen().Ansage(speech::Bestaetigung(
         mode == 1 ? speech::TBestaetigung::Angehaengt : speech::TBestaetigung::Eingefuegt, name));
@@ -368,12 +357,10 @@ void TLibraryCommands::MedienBibEntfernen()
     library::TMedienBib& bib = FCore.MedienBib();
     const int row = FWindow.LibrarySelector().SelectedIndex();
     if (row < 0 || row >= bib.Count() || bib.UpdateStatus() != 0) return;
-    bib.SetUpdateStatus(3);
-    OnMedienBibMessage(library::WM_MEDIENBIB, 100, 3);
+    bib.SetJobState(library::TJobState::Busy);
+    // The list follows: the same place shows the next entry, or the new last one.
     bib.DeleteAudiofile(row, bib.AudioListe(row));
-    FWindow.FillMedienBibAnzeige(row); // the same place, or the new last entry
-    bib.SetUpdateStatus(0);
-    OnMedienBibMessage(library::WM_MEDIENBIB, 100, 0);
+    bib.SetJobState(library::TJobState::Idle);
 }
 
 void TLibraryCommands::GeheZuEintragInMedienBib()
@@ -393,13 +380,11 @@ void TLibraryCommands::GeheZuEintragInMedienBib()
             return;
         auto* copy = new library::TAudioFile;
         copy->Assign(*selected);
-        position = bib.AddAudioFile(copy);
+        position = bib.AddAudioFile(copy); // the list follows, showing it
         if (position < 0) return;
-        FWindow.FillMedienBibAnzeige(position);
     }
     FWindow.LibrarySelector().SetSelectedIndex(position);
     FWindow.LibrarySelector().setFocus(Qt::OtherFocusReason);
-    FWindow.MbPlLblStatusAnzeigen(true);
 }
 
 void TLibraryCommands::ImDateimanagerAnzeigen(const library::TAudioFile* file)
@@ -445,62 +430,14 @@ void TLibraryCommands::OnSortMenuChosen(int setting)
     FCore.MedienBib().RebuildArtistList(pfad);
 }
 
-// ---- messages ----
-
-int TLibraryCommands::OnMedienBibMessage(int message, int code, const QVariant& param)
-{
-    if (FWindow.Closing()) return 1;
-    if (Jobs && Jobs->OnJobMessage(message, code, param)) return 0;
-    if (message == library::WM_PLAYLIST) return OnPlaylistMessage ? OnPlaylistMessage(code, param) : 0;
-    if (message != library::WM_MEDIENBIB) return 0;
-    switch (code) {
-    case 2:
-        FWindow.SetAuswahlStatus(texts::MediathekWirdVorbereitet);
-        return 0;
-    case 3:
-        FWindow.SetAuswahlStatus(texts::MediathekFastFertig);
-        return 0;
-    case 5:
-        FWindow.SetAuswahlStatus(QString());
-        FWindow.MbPlLblStatusAnzeigen(true);
-        return 0;
-    case 8:
-        FWindow.SetAuswahlStatus(texts::FuelleMediathek);
-        FWindow.FillMedienBibAnzeige(std::max(0, param.toInt()));
-        FWindow.SetAuswahlStatus(QString());
-        FWindow.MbPlLblStatusAnzeigen(true);
-        return 0;
-    case 9: {
-        const int row = param.toInt();
-        if (row < 0) return 0;
-        // The entry is already gone from the library: the selector shows the list as it is now.
-        FWindow.FillMedienBibAnzeige(FWindow.LibrarySelector().SelectedIndex());
-        return 0;
-    }
-    case 100:
-        FWindow.ApplyMenuStates();
-        SetHistoryItemsEnabled(FMenus.MM_MedienBib, param.toInt() == 0);
-        if (param.toInt() == 0 && FCore.MedienBib().NewDrivesNotificationCount > 0) OnVolumeArrived();
-        return 0;
-    default:
-        return 0;
-    }
-}
+// ---- volumes ----
 
 void TLibraryCommands::OnVolumeArrived()
 {
     if (FWindow.Closing()) return;
-    switch (FCore.MedienBib().NewConnectedDrive()) {
-    case library::TDriveCheck::Failed:
+    // The list follows the moved entries.
+    if (FCore.MedienBib().NewConnectedDrive() == library::TDriveCheck::Failed)
         FWindow.Message(QMessageBox::Critical, texts::LaufwerkeNichtGeaendert);
-        [[fallthrough]];
-    case library::TDriveCheck::Changed:
-        // Paths changed their root: the selector shows the new lines.
-        FWindow.FillMedienBibAnzeige(std::max(0, FWindow.LibrarySelector().SelectedIndex()));
-        break;
-    default:
-        break;
-    }
 }
 
 } // namespace sonavo::app

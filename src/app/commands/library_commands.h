@@ -1,12 +1,9 @@
 #pragma once
 // The library: opening and saving library files, searching folders for audio files, the sort menu,
-// emptying, the library history menu, the library selector's context menu, and the messages of the
-// library jobs and of volumes that come and go.
+// emptying, the library history menu, the library selector's context menu, and volumes that come
+// and go.
 #include <QObject>
 #include <QTimer>
-#include <QVariant>
-
-#include <functional>
 
 namespace sonavo::library {
 class TAudioFile;
@@ -18,8 +15,6 @@ namespace sonavo::app {
 class TMainMenus;
 class TProgramCore;
 class TWindowContext;
-
-class TLibraryJobCommands;
 
 class TLibraryCommands : public QObject
 {
@@ -41,17 +36,11 @@ public:
     // After AbortJobs, when the program does not end after all: the stopped job is waited for, its
     // messages are delivered again and the selector shows the library as the job left it.
     void ResumeJobs();
-    // Job messages of the library (WM_MEDIENBIB, WM_PLAYLIST); the result is what the sender gets.
-    int OnMedienBibMessage(int message, int code, const QVariant& param);
-    // Where the WM_PLAYLIST codes go (the playlist editing group).
-    std::function<int(int code, const QVariant& param)> OnPlaylistMessage;
     void OnVolumeArrived();
     void AddMedienBibHistory(const QString& name);
     void FillHistoryMenu();
     // A first start offers to search the computer once the window is up.
     void OfferFirstSearch();
-    // Answers the messages of refresh, clean-up and taking the playlist over.
-    TLibraryJobCommands* Jobs = nullptr;
 
 private:
     bool SaveMedienBibTo(const QString& filename);

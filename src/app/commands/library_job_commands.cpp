@@ -29,6 +29,19 @@ TLibraryJobCommands::TLibraryJobCommands(TProgramCore& core, TMainMenus& menus, 
     TimerAufraeumen.setSingleShot(true);
     TimerAufraeumen.setInterval(25);
     connect(&TimerAufraeumen, &QTimer::timeout, this, &TLibraryJobCommands::OnTimerAufraeumen);
+
+    library::TMedienBib& bib = FCore.MedienBib();
+    connect(&bib, &library::TMedienBib::RefreshDone, this, &TLibraryJobCommands::OnRefreshDone);
+    connect(&bib, &library::TMedienBib::CleanUpDone, this, [this](int removed) {
+        if (FWindow.Closing()) return;
+        FWindow.Message(QMessageBox::Information, removed > 0 ? texts::EntfernteAudiodateien(removed)
+                                                              : texts::AlleAudiodateienInMediathekVorhanden);
+    });
+    connect(&bib, &library::TMedienBib::PlaylistTakenOver, this, [this](int added) {
+        if (FWindow.Closing()) return;
+        FWindow.Message(QMessageBox::Information,
+                        added > 0 ? texts::HinzugefuegteAudiodateien(added) : texts::SchonAlleInMediathek);
+    });
 }
 
 void TLibraryJobCommands::MerkeIndexPfad()
@@ -85,58 +98,19 @@ void TLibraryJobCommands::OnTimerAufraeumen()
     bib.Aufraeumen();
 }
 
-bool TLibraryJobCommands::OnJobMessage(int message, int code, const QVariant& param)
+void TLibraryJobCommands::OnRefreshDone(const library::TAktualisierenCounts& c)
 {
-    if (message == library::WM_PLAYLIST) {
-        switch (code) {
-        case 3:
-            FWindow.SetAuswahlStatus(texts::FuegePlaylistHinzu);
-            return true;
-        case 4: {
-            FWindow.SetAuswahlStatus(QString());
-            const int added = param.toInt();
-            FWindow.Message(QMessageBox::Information, added > 0 ? texts::HinzugefuegteAudiodateien(added)
-                                                                : texts::SchonAlleInMediathek);
-            return true;
+    if (FWindow.Closing()) return;
+    if (c.Updated == 0 && c.NotFound == 0) {
+        FWindow.Message(QMessageBox::Information, texts::MediathekBereitsAktuell);
+    } else if (c.NotFound > 0) {
+        if (FWindow.Message(QMessageBox::Question, texts::NichtGefundeneEntfernenFrage(c.Updated, c.NotFound),
+                            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
+            FTimerAufraeumenTag = 1;
+            TimerAufraeumen.start();
         }
-        default:
-            return false;
-        }
-    }
-    if (message != library::WM_MEDIENBIB) return false;
-    switch (code) {
-    case 10:
-        FWindow.SetAuswahlStatus(texts::MediathekAufraeumen);
-        return true;
-    case 12:
-        FWindow.SetAuswahlStatus(texts::AktualisiereMediathek);
-        return true;
-    case 11: {
-        FWindow.SetAuswahlStatus(QString());
-        const int removed = param.toInt();
-        FWindow.Message(QMessageBox::Information, removed > 0 ? texts::EntfernteAudiodateien(removed)
-                                                              : texts::AlleAudiodateienInMediathekVorhanden);
-        return true;
-    }
-    case 13: {
-        FWindow.SetAuswahlStatus(QString());
-        const library::TAktualisierenCounts c = library::ParseAktualisierenCounts(param.toString());
-        if (c.Updated == 0 && c.NotFound == 0) {
-            FWindow.Message(QMessageBox::Information, texts::MediathekBereitsAktuell);
-        } else if (c.NotFound > 0) {
-            if (FWindow.Message(QMessageBox::Question,
-                                texts::NichtGefundeneEntfernenFrage(c.Updated, c.NotFound),
-                                QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-                FTimerAufraeumenTag = 1;
-                TimerAufraeumen.start();
-            }
-        } else {
-            FWindow.Message(QMessageBox::Information, texts::AktualisierteAudiodateien(c.Updated));
-        }
-        return true;
-    }
-    default:
-        return false;
+    } else {
+        FWindow.Message(QMessageBox::Information, texts::AktualisierteAudiodateien(c.Updated));
     }
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // The library jobs run from the library menu: refreshing changed entries, cleaning up missing
-// ones, taking the playlist over, and the boxes and status texts that their messages bring.
+// ones, taking the playlist over, and the boxes that their results bring.
 #include <QObject>
 #include <QTimer>
-#include <QVariant>
+
+namespace sonavo::library {
+struct TAktualisierenCounts;
+}
 
 namespace sonavo::app {
 
@@ -22,9 +25,6 @@ public:
     bool MedienBibAktualisieren();
     bool MedienBibAufraeumen();
     bool PlaylistInMedienBibAufnehmen();
-    // The job messages this group answers (WM_MEDIENBIB 10 to 13, WM_PLAYLIST 3 and 4); false for
-    // every other message.
-    bool OnJobMessage(int message, int code, const QVariant& param);
 
     // Tag 1: the library's clean-up once the refresh that asked for it has ended.
     QTimer TimerAufraeumen;
@@ -33,6 +33,8 @@ private:
     // The path of the selected library entry, where the job's refill puts the selection again.
     void MerkeIndexPfad();
     void OnTimerAufraeumen();
+    // The refresh's box; with entries not found it offers the clean-up.
+    void OnRefreshDone(const library::TAktualisierenCounts& counts);
 
     TProgramCore& FCore;
     TMainMenus& FMenus;

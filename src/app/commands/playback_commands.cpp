@@ -126,8 +126,7 @@ void TPlaybackCommands::ConnectSwitches()
     for (const auto& [action, flip] : toggles) {
         connect(action, &QAction::triggered, this, [this, flip = flip] {
             flip();
-            FWindow.ApplyMenuStates();
-            FWindow.StatusBarAktualisieren();
+            FCore.NotifyChanged();
         });
     }
 }
@@ -148,7 +147,7 @@ void TPlaybackCommands::ConnectHeadset()
     for (QAction* stop : {FMenus.PM_PL_StopHeadset, FMenus.PM_MB_StopHeadset})
         connect(stop, &QAction::triggered, this, [this, &pl] {
             pl.Player()->Stop(true, false);
-            FWindow.ApplyMenuStates();
+            FCore.NotifyChanged();
             FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::HeadsetGestoppt));
         });
     const auto windHeadset = [this, &pl](double delta) {
@@ -161,9 +160,9 @@ void TPlaybackCommands::ConnectHeadset()
         connect(back, &QAction::triggered, this, [windHeadset] { windHeadset(-3.0); });
 }
 
-void TPlaybackCommands::OnVolumeChanged(int path, int value)
+void TPlaybackCommands::OnVolumeChanged(TOutputPath path, int value)
 {
-    if (path == 1)
+    if (path == TOutputPath::Playlist)
         FCore.PlayList().SetVolume(value);
     else
         FCore.PlayList().Player()->SetHeadsetVolume(value);
@@ -175,7 +174,7 @@ void TPlaybackCommands::OnMicrophoneSwitched(bool on)
     // At the player's own volume, so that the stored microphone volume holds.
     pl.Microphone(on, pl.Player()->MicrophoneVolume());
     FollowMicrophone();
-    FWindow.StatusBarAktualisieren();
+    FCore.NotifyChanged();
 }
 
 void TPlaybackCommands::FollowMicrophone()
@@ -214,7 +213,7 @@ void TPlaybackCommands::PlayHeadset(const library::TAudioFile* file)
     } else {
         FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::Vorhoeren, EntryName(*file)));
     }
-    FWindow.ApplyMenuStates();
+    FCore.NotifyChanged();
 }
 
 void TPlaybackCommands::OnSoundcardsMessage(int list)
@@ -230,23 +229,26 @@ void TPlaybackCommands::OnSoundcardsMessage(int list)
     if (list == 1) {
         const audio::TSoundcards& p = FCore.SoundcardsP();
         const QStringList playback = names(p);
-        FWindow.RebuildDeviceMenu(1, playback, p.GetIndexByDevice(int(pl.MainDevice())));
-        FWindow.RebuildDeviceMenu(2, playback, p.GetIndexByDevice(int(pl.HeadsetDevice())));
+        FWindow.RebuildDeviceMenu(TOutputPath::Playlist, playback, p.GetIndexByDevice(int(pl.MainDevice())));
+        FWindow.RebuildDeviceMenu(TOutputPath::Headset, playback,
+                                  p.GetIndexByDevice(int(pl.HeadsetDevice())));
     } else if (list == 2) {
         const audio::TSoundcards& r = FCore.SoundcardsR();
-        FWindow.RebuildDeviceMenu(3, names(r), r.GetIndexByDevice(int(pl.MicrophoneDevice())));
+        FWindow.RebuildDeviceMenu(TOutputPath::Microphone, names(r),
+                                  r.GetIndexByDevice(int(pl.MicrophoneDevice())));
     }
 }
 
-void TPlaybackCommands::ChooseDevice(int path, int listPosition)
+void TPlaybackCommands::ChooseDevice(TOutputPath path, int listPosition)
 {
     playlist::TPlaylist& pl = FCore.PlayList();
-    const audio::TSoundcards& list = path == 3 ? FCore.SoundcardsR() : FCore.SoundcardsP();
+    const audio::TSoundcards& list =
+        path == TOutputPath::Microphone ? FCore.SoundcardsR() : FCore.SoundcardsP();
     if (listPosition < 0 || listPosition >= list.Count()) return;
     const auto device = uint32_t(list.GetDevice(listPosition).Device);
-    if (path == 1)
+    if (path == TOutputPath::Playlist)
         pl.SetMainDevice(device);
-    else if (path == 2)
+    else if (path == TOutputPath::Headset)
         pl.SetHeadsetDevice(device);
     else
         pl.SetMicrophoneDevice(device);

@@ -15,6 +15,7 @@ namespace sonavo::app {
 class TMainMenus;
 class TProgramCore;
 class TWindowContext;
+enum class TOutputPath;
 
 class TPlaybackCommands : public QObject
 {
@@ -27,12 +28,12 @@ public:
     void PlayFromHere();
     // Plays or pauses `file` on the headset output.
     void PlayHeadset(const library::TAudioFile* file);
-    // A device chosen in a device menu (1 playlist output, 2 headset output, 3 microphone input).
-    void ChooseDevice(int path, int listPosition);
+    // A device chosen in a device menu.
+    void ChooseDevice(TOutputPath path, int listPosition);
     // Rebuilds the device menus of a device list (1 playback, 2 recording).
     void OnSoundcardsMessage(int list);
     // The window's volume track bars and microphone box report here.
-    void OnVolumeChanged(int path, int value);
+    void OnVolumeChanged(TOutputPath path, int value);
     void OnMicrophoneSwitched(bool on);
     // The microphone box (and with it the menu marks and the status bar) is cleared when the
     // microphone is not on.

@@ -77,8 +77,12 @@ TPlaylistEditCommands::TPlaylistEditCommands(TProgramCore& core, TMainMenus& men
     FClipboardHasFiles = ClipboardHasFiles();
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
         FClipboardHasFiles = ClipboardHasFiles();
-        FWindow.ApplyMenuStates();
+        FCore.NotifyChanged();
     });
+
+    // New or re-read library entries: the playlist's copies take their texts.
+    connect(&FCore.MedienBib(), &library::TMedienBib::MergeDone, this,
+            &TPlaylistEditCommands::OnLibraryMerged);
 
     TimerAufraeumen.setObjectName(QStringLiteral("TimerAufraeumen"));
     TimerAufraeumen.setProperty("Tag", 2);
@@ -107,10 +111,7 @@ void TPlaylistEditCommands::FillState(TCommandState& s) const
 
 void TPlaylistEditCommands::AfterChange(int row)
 {
-    FWindow.RefillPlaylist(row);
-    FWindow.MbPlLblStatusAnzeigen(false);
-    FWindow.StatusBarAktualisieren();
-    FCore.NotifyChanged(); // title line and menus
+    FCore.NotifyPlaylistChanged(row);
 }
 
 // ---- appending ----
@@ -149,11 +150,11 @@ void TPlaylistEditCommands::OrdnerAnhaengen()
     if (folder.isEmpty()) return;
     bib.InitialDialogFolder = platform::withTrailingSlash(folder);
     playlist::TPlaylist& pl = FCore.PlayList();
-    FWindow.SetListStatusText(false, texts::SucheGestartet);
+    FWindow.SetListStatusText(TListKind::Playlist, texts::SucheGestartet);
     const QStringList files =
         playlist::CollectAudioFiles(folder, playlist::AudioMask(pl.GenerateMedienBibStFilter()));
     if (files.isEmpty()) {
-        FWindow.MbPlLblStatusAnzeigen(false);
+        FWindow.SetListStatusText(TListKind::Playlist, QString());
         FWindow.Message(QMessageBox::Information, texts::KeineAudiodateienImOrdner(folder));
         return;
     }
@@ -220,7 +221,7 @@ void TPlaylistEditCommands::Kopieren()
         FClipboard->Copy(*f);
         FCore.Ansagen().Ansage(speech::Bestaetigung(speech::TBestaetigung::Kopiert, EntryName(*f)));
     }
-    FWindow.ApplyMenuStates();
+    FCore.NotifyChanged();
 }
 
 void TPlaylistEditCommands::MedienBibKopieren()
@@ -232,7 +233,7 @@ void TPlaylistEditCommands::MedienBibKopieren()
         FCore.Ansagen().Ansage(
             speech::Bestaetigung(speech::TBestaetigung::Kopiert, EntryName(*bib.AudioListe(row))));
     }
-    FWindow.ApplyMenuStates();
+    FCore.NotifyChanged();
 }
 
 void TPlaylistEditCommands::Ausschneiden()
@@ -261,7 +262,7 @@ void TPlaylistEditCommands::Aktualisieren()
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     const int sel = FWindow.PlaylistSelector().SelectedIndex();
-    FWindow.SetListStatusText(false, texts::AktualisierePlaylist);
+    FWindow.SetListStatusText(TListKind::Playlist, texts::AktualisierePlaylist);
     const playlist::TRepairResult r = playlist::Aktualisieren(FCore.PlayList(), FCore.MedienBib());
     AfterChange(sel);
     if (r.Missing > 0) {
@@ -282,7 +283,7 @@ void TPlaylistEditCommands::Aufraeumen(bool ask)
         return;
     playlist::TPlaylist& pl = FCore.PlayList();
     const int sel = FWindow.PlaylistSelector().SelectedIndex();
-    FWindow.SetListStatusText(false, texts::PlaylistAufraeumen);
+    FWindow.SetListStatusText(TListKind::Playlist, texts::PlaylistAufraeumen);
     const playlist::TCleanupResult r = playlist::Aufraeumen(pl, &FCore.MedienBib());
     int row = sel;
     for (int removed : r.RemovedRows)
@@ -294,17 +295,18 @@ void TPlaylistEditCommands::Aufraeumen(bool ask)
 
 // ---- library messages ----
 
-int TPlaylistEditCommands::OnPlaylistMessage(int code, const QVariant& param)
+void TPlaylistEditCommands::OnLibraryMerged(bool aSynchronise)
 {
-    if (FWindow.Closing()) return 1;
-    playlist::TPlaylist& pl = FCore.PlayList();
-    std::vector<int> changed;
-    if (code == 1 && param.toInt() == 1)
-        changed = playlist::SynchNewFilesWithMedienBib(pl, FCore.MedienBib());
-    else if (code == 2)
-        changed = playlist::CopyOntoDuplicates(pl, FWindow.PlaylistSelector().SelectedIndex());
-    if (!changed.empty()) AfterChange(FWindow.PlaylistSelector().SelectedIndex());
-    return 1;
+    if (FWindow.Closing() || !aSynchronise) return;
+    if (!playlist::SynchNewFilesWithMedienBib(FCore.PlayList(), FCore.MedienBib()).empty())
+        AfterChange(FWindow.PlaylistSelector().SelectedIndex());
+}
+
+void TPlaylistEditCommands::CopyOntoDuplicates()
+{
+    if (FWindow.Closing()) return;
+    const int selected = FWindow.PlaylistSelector().SelectedIndex();
+    if (!playlist::CopyOntoDuplicates(FCore.PlayList(), selected).empty()) AfterChange(selected);
 }
 
 // ---- tag dialog ----
@@ -338,14 +340,11 @@ void TPlaylistEditCommands::EigenschaftenMedienBib()
     }
     int i = sel;
     const bool changed = bib.ChangeEigenschaften(i, {}, t.Artist, t.Titel, t.Album, t.Jahr);
-    if (changed) {
-        FWindow.FillMedienBibAnzeige(i);
-        FWindow.LibrarySelector().SetSelectedIndex(i);
-    }
+    if (changed) FWindow.LibrarySelector().SetSelectedIndex(i); // the list shows it there
     FWindow.RestoreFocus();
     if (!changed) return;
     QMetaObject::invokeMethod(
-        this, [this] { OnPlaylistMessage(1, 1); }, Qt::QueuedConnection);
+        this, [this] { OnLibraryMerged(true); }, Qt::QueuedConnection);
 }
 
 void TPlaylistEditCommands::EigenschaftenPlaylist()
@@ -360,13 +359,11 @@ void TPlaylistEditCommands::EigenschaftenPlaylist()
     if (pl.ChangeEigenschaften(sel, t.Artist, t.Titel, t.Album, t.Jahr)) AfterChange(sel);
     library::TMedienBib& bib = FCore.MedienBib();
     int i = -1;
-    if (bib.UpdateStatus() == 0 && bib.ChangeEigenschaften(i, pfad, t.Artist, t.Titel, t.Album, t.Jahr)) {
-        FWindow.FillMedienBibAnzeige(i);
-        FWindow.LibrarySelector().SetSelectedIndex(i);
-    }
+    if (bib.UpdateStatus() == 0 && bib.ChangeEigenschaften(i, pfad, t.Artist, t.Titel, t.Album, t.Jahr))
+        FWindow.LibrarySelector().SetSelectedIndex(i); // the list shows it there
     FWindow.RestoreFocus();
     QMetaObject::invokeMethod(
-        this, [this] { OnPlaylistMessage(2, 0); }, Qt::QueuedConnection);
+        this, [this] { CopyOntoDuplicates(); }, Qt::QueuedConnection);
 }
 
 // ---- stations ----
@@ -390,7 +387,7 @@ void TPlaylistEditCommands::FillRadiosenderMenu()
         connect(a, &QAction::triggered, this, [this, i] { RadiosenderEinfuegen(i); });
     }
     if (stations.empty()) menu->addAction(texts::KeineRadiosender)->setEnabled(false);
-    FWindow.ApplyMenuStates();
+    FCore.NotifyChanged(); // the station item follows the list
 }
 
 void TPlaylistEditCommands::RadiosenderEinfuegen(int index)

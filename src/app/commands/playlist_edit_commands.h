@@ -38,8 +38,11 @@ public:
     // The window's part of the enabling rules: the record clipboard, the desktop clipboard's file
     // list and the station list.
     void FillState(TCommandState& s) const;
-    // WM_PLAYLIST codes of the library; the answer the sender gets.
-    int OnPlaylistMessage(int code, const QVariant& param);
+    // After a merge of the library: with aSynchronise the playlist's entries take the library's
+    // texts.
+    void OnLibraryMerged(bool aSynchronise);
+    // After a playlist entry's texts were edited: its copies in the playlist take them.
+    void CopyOntoDuplicates();
 
     const playlist::TAudioFileClipboard& Clipboard() const { return *FClipboard; }
 

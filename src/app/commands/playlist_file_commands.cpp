@@ -58,7 +58,7 @@ bool TPlaylistFileCommands::PlaylistSpeichern()
     const QString file = FWindow.PlaylistFilename();
     QString error;
     if (FCore.PlayList().SaveToFile(file, &error)) {
-        FWindow.StatusBarAktualisieren();
+        FCore.NotifyChanged(); // the playlist is saved
         AnnounceSaved(file);
         return true;
     }
@@ -86,7 +86,7 @@ bool TPlaylistFileCommands::PlaylistSpeichernUnter()
     FWindow.SetPlaylistFilename(name);
     AddPlaylistHistory(name);
     FNeuePlaylistS = false;
-    FWindow.StatusBarAktualisieren();
+    FCore.NotifyChanged(); // the playlist is saved
     AnnounceSaved(name);
     return true;
 }
@@ -108,10 +108,7 @@ bool TPlaylistFileCommands::AskSavePlaylistChanges()
 
 void TPlaylistFileCommands::AfterPlaylistLoaded(int selectRow)
 {
-    FWindow.RefillPlaylist(FCore.PlayList().Count() > 0 ? selectRow : -1);
-    FWindow.MbPlLblStatusAnzeigen(false);
-    FCore.NotifyChanged();
-    FWindow.StatusBarAktualisieren();
+    FCore.NotifyPlaylistChanged(selectRow);
 }
 
 bool TPlaylistFileCommands::PlaylistLaden(const QString& filename)
@@ -123,7 +120,7 @@ bool TPlaylistFileCommands::PlaylistLaden(const QString& filename)
     if (!AskSavePlaylistChanges()) return false;
     playlist::TPlaylist& pl = FCore.PlayList();
     pl.Stop();
-    FWindow.SetListStatusText(false, texts::LadePlaylist);
+    FWindow.SetListStatusText(TListKind::Playlist, texts::LadePlaylist);
     const bool ok = pl.LoadFromFile(filename) == playlist::TPlaylistLoadResult::Ok;
     // A failed load keeps what it read; the view shows the list as it is.
     AfterPlaylistLoaded(0);
@@ -141,13 +138,13 @@ bool TPlaylistFileCommands::PlaylistLaden(const QString& filename)
 bool TPlaylistFileCommands::PlaylistAnhaengen(const QString& filename)
 {
     playlist::TPlaylist& pl = FCore.PlayList();
-    FWindow.SetListStatusText(false, texts::LadePlaylist);
+    FWindow.SetListStatusText(TListKind::Playlist, texts::LadePlaylist);
     // A playlist only for reading: no player, and the station lists of the program's playlist.
     playlist::TPlaylist read(nullptr);
     read.SetMedienBib(&FCore.MedienBib());
     read.SetStationNameLookup(pl.StationNameLookup());
     if (read.LoadFromFile(filename) != playlist::TPlaylistLoadResult::Ok) {
-        FWindow.MbPlLblStatusAnzeigen(false);
+        FWindow.SetListStatusText(TListKind::Playlist, QString());
         FWindow.Message(QMessageBox::Critical, texts::PlaylistNichtGeladen(filename));
         return false;
     }
@@ -181,14 +178,12 @@ void TPlaylistFileCommands::NeuePlaylist()
 
 void TPlaylistFileCommands::AddPlaylistHistory(const QString& name)
 {
-    if (!FCore.Settings()) return;
     FCore.Settings()->PL_History.AddString(name);
     FillHistoryMenu();
 }
 
 void TPlaylistFileCommands::FillHistoryMenu()
 {
-    if (!FCore.Settings()) return;
     app::FillHistoryMenu(FMenus.MM_Playlist, FCore.Settings()->PL_History, THistoryMenuKind::Playlist, true,
                          [this](const QString& name) {
                              if (!QFileInfo(name).isFile())

@@ -61,7 +61,6 @@ void TRandomCopyCommands::SaveSettings()
 
 void TRandomCopyCommands::ZufallsPlaylist()
 {
-    if (!FCore.Settings()) return;
     settings::TSettingsValues& v = FCore.Settings()->Values;
     FWindow.RememberFocus();
     {
@@ -97,10 +96,7 @@ void TRandomCopyCommands::ZufallsPlaylist()
         pl.SetPlayingIndex1(0);
         pl.SetPlayingIndex2(-1);
     }
-    FWindow.RefillPlaylist(pl.Count() > 0 ? std::min(row, pl.Count() - 1) : -1);
-    FWindow.MbPlLblStatusAnzeigen(false);
-    FCore.NotifyChanged();
-    FWindow.StatusBarAktualisieren();
+    FCore.NotifyPlaylistChanged(pl.Count() > 0 ? std::min(row, pl.Count() - 1) : -1);
     FWindow.Message(QMessageBox::Information, RandomAddedText(added));
     // The window becomes active again before the playlist takes the focus, so that it is read.
     FWindow.RestoreFocus();
@@ -109,7 +105,6 @@ void TRandomCopyCommands::ZufallsPlaylist()
 
 void TRandomCopyCommands::PlaylistKopieren()
 {
-    if (!FCore.Settings()) return;
     settings::TSettingsValues& v = FCore.Settings()->Values;
     FWindow.RememberFocus();
     {

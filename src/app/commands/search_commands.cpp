@@ -31,12 +31,11 @@ TSearchCommands::TSearchCommands(TProgramCore& core, TMainMenus& menus, TWindowC
 
 settings::TSearchSettings TSearchCommands::SearchSettings() const
 {
-    return FCore.Settings() ? FCore.Settings()->Values.SearchSettings : settings::TSearchSettings{};
+    return FCore.Settings()->Values.SearchSettings;
 }
 
 void TSearchCommands::StoreSearchSettings(const settings::TSearchSettings& value)
 {
-    if (!FCore.Settings()) return;
     FCore.Settings()->Values.SearchSettings = value;
     // A crash later must not lose what the user just entered.
     if (SaveSettings) SaveSettings();
@@ -63,7 +62,7 @@ void TSearchCommands::MedienBibSuchen()
         if (!chosen) return;
         value = *chosen;
         StoreSearchSettings(value);
-        FWindow.ApplyMenuStates();
+        FCore.NotifyChanged(); // the search forward and back items
         const int start = std::max(0, FWindow.LibrarySelector().SelectedIndex());
         const int hit = bib.Suche(value, start, library::soNew);
         if (hit >= 0) {
@@ -98,8 +97,7 @@ void TSearchCommands::ShowHit(int index)
     TListSelector& list = FWindow.LibrarySelector();
     // Orca reads a line only when the list gains the focus: it leaves the list for a moment first.
     if (list.hasFocus()) FWindow.PlaylistSelector().setFocus(Qt::OtherFocusReason);
-    list.SetSelectedIndex(index);
-    FWindow.MbPlLblStatusAnzeigen(true);
+    list.SetSelectedIndex(index); // its status label follows
     list.setFocus(Qt::OtherFocusReason);
 }
 

@@ -40,7 +40,8 @@ TSettingsCommands::TSettingsCommands(TProgramCore& core, TMainMenus& menus, TWin
 void TSettingsCommands::LoadIni(const settings::TSettingsEnvironment& environment)
 {
     playlist::TPlaylist& pl = FCore.PlayList();
-    settings::TSettingsFile& f = FCore.CreateSettings(environment);
+    settings::TSettingsFile& f = FCore.UseSettingsEnvironment(environment);
+    FLoaded = true;
     FIniExistedAtStart = QFileInfo::exists(f.IniFilename());
     // Station names of the playlist loaded below come from the worker: it starts first, on the
     // directory host of the settings file (an unusable value means the default host).
@@ -79,16 +80,16 @@ void TSettingsCommands::LoadIni(const settings::TSettingsEnvironment& environmen
     // A device change stops the output and reopens its title: the remembered title is prepared on
     // the stored device, or play/pause would take it as stopped and start at 0:00.
     ApplyDevices();
-    if (f.PlaylistStart.Loaded) {
-        FWindow.RefillPlaylist(pl.Count() > 0 ? 0 : -1);
-        FWindow.MbPlLblStatusAnzeigen(false);
-        if (f.PlaylistStart.PrepareTitle)
-            pl.RestorePlayingPosition(f.Values.PlayingIndex1, f.Values.PlayingIndex2, f.Values.PlayingTime);
-    }
+    if (f.PlaylistStart.Loaded && f.PlaylistStart.PrepareTitle)
+        pl.RestorePlayingPosition(f.Values.PlayingIndex1, f.Values.PlayingIndex2, f.Values.PlayingTime);
     ApplySettingsValues(true);
     FPlaylistFiles.FillHistoryMenu();
     FLibrary.FillHistoryMenu();
-    FCore.NotifyChanged();
+    // The list shows a loaded playlist from its first entry.
+    if (f.PlaylistStart.Loaded)
+        FCore.NotifyPlaylistChanged(0);
+    else
+        FCore.NotifyChanged();
 }
 
 void TSettingsCommands::ApplySettingsValues(bool allesLaden)
@@ -105,8 +106,8 @@ void TSettingsCommands::ApplySettingsValues(bool allesLaden)
 
     audio::TPlayer& p = *pl.Player();
     ApplyDevices();
-    FWindow.SetVolume(1, v.MainVolume);
-    FWindow.SetVolume(2, v.HeadsetVolume);
+    FWindow.SetVolume(TOutputPath::Playlist, v.MainVolume);
+    FWindow.SetVolume(TOutputPath::Headset, v.HeadsetVolume);
     p.SetMicrophoneVolume(v.MicrophoneVolume);
     p.SetMainVolumeReduktionByMicrophone(float(v.MainVolumeReduktionByMicrophone));
     p.SetSlideDelay(v.SlideDelay);
@@ -129,7 +130,7 @@ void TSettingsCommands::ApplySettingsValues(bool allesLaden)
     FCore.Ansagen().SetEnabled(v.Ansagen);
     if (allesLaden) FCore.Effekte().SetLastIndex(v.EffekteLastIndex);
     FCore.NotifySoundcards();
-    FWindow.StatusBarAktualisieren();
+    FCore.NotifyChanged();
 }
 
 void TSettingsCommands::ApplyDevices()
@@ -150,7 +151,6 @@ void TSettingsCommands::ApplyDevices()
 
 void TSettingsCommands::StandardeinstellungenWiederherstellen()
 {
-    if (!FCore.Settings()) return;
     if (FWindow.Message(QMessageBox::Question, QString::fromUtf8(settings::StandardeinstellungenFrage),
                         QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
@@ -190,8 +190,8 @@ void TSettingsCommands::CollectSettingsValues()
     v.MainDevice = int(pl.MainDevice());
     v.HeadsetDevice = int(pl.HeadsetDevice());
     v.MicrophoneDevice = int(pl.MicrophoneDevice());
-    v.MainVolume = FWindow.Volume(1);
-    v.HeadsetVolume = FWindow.Volume(2);
+    v.MainVolume = FWindow.Volume(TOutputPath::Playlist);
+    v.HeadsetVolume = FWindow.Volume(TOutputPath::Headset);
     v.MicrophoneVolume = p.MicrophoneVolume();
     v.MainVolumeReduktionByMicrophone = p.MainVolumeReduktionByMicrophone();
     v.SlideDelay = p.SlideDelay();
@@ -222,7 +222,8 @@ void TSettingsCommands::CollectSettingsValues()
 
 bool TSettingsCommands::SaveIni()
 {
-    if (!FCore.Settings()) return true;
+    // Settings never read (no LoadIni) are not written over the file.
+    if (!FLoaded) return true;
     CollectSettingsValues();
     return FCore.Settings()->SaveIni();
 }

@@ -52,6 +52,7 @@ private:
     TPlaylistFileCommands& FPlaylistFiles;
     TLibraryCommands& FLibrary;
     bool FIniExistedAtStart = true;
+    bool FLoaded = false; // LoadIni ran: SaveIni writes
 };
 
 } // namespace sonavo::app

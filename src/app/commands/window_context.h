@@ -1,7 +1,8 @@
 #pragma once
 // What a command group may ask of the main window: the selectors and their selection, the dialogs
-// and message boxes, the focus, and the refreshes of what the screen reader reads. The window
-// implements it; command groups never reach into its controls otherwise.
+// and message boxes, the focus, passing status texts and the window's own settings. The window
+// implements it; command groups never reach into its controls otherwise. What the lists, labels,
+// title line and menus show follows the program's objects by their signals, not by the commands.
 #include <QColor>
 #include <QFont>
 #include <QMessageBox>
@@ -14,6 +15,21 @@ class QWidget;
 namespace sonavo::app {
 
 class TListSelector;
+
+// The window's two lists.
+enum class TListKind
+{
+    Playlist,
+    Library,
+};
+
+// The audio paths with a volume or a device of their own.
+enum class TOutputPath
+{
+    Playlist = 1,   // the main output
+    Headset = 2,    // pre-listening
+    Microphone = 3, // the recording input (a device, no volume of the window's)
+};
 
 // The window's file dialogs and message boxes; tests put their own answers in.
 struct TWindowDialogs
@@ -50,17 +66,10 @@ public:
     // Selectors
     virtual TListSelector& PlaylistSelector() = 0;
     virtual TListSelector& LibrarySelector() = 0;
-    // Refills the playlist selector with the playlist's entries and selects `row` (-1: none).
-    virtual void RefillPlaylist(int row) = 0;
-    virtual void FillMedienBibAnzeige(int index) = 0;
 
-    // What the screen reader reads
-    virtual void PlayingLblTitelAnzeigen() = 0;
-    virtual void ApplyMenuStates() = 0;
-    virtual void StatusBarAktualisieren() = 0;
-    virtual void MbPlLblStatusAnzeigen(bool isMb) = 0;
-    // A passing text in a list's status label ("Lade Playlist...") until the next refresh.
-    virtual void SetListStatusText(bool isMb, const QString& text) = 0;
+    // A passing text in a list's status label ("Lade Playlist...") until the next refresh; empty:
+    // the list's own status again.
+    virtual void SetListStatusText(TListKind list, const QString& text) = 0;
     virtual void SetAuswahlStatus(const QString& text) = 0;
     virtual QString PlaylistFilename() const = 0;
     virtual void SetPlaylistFilename(const QString& value) = 0;
@@ -80,13 +89,14 @@ public:
     virtual int HintergrundNr() const = 0;
     virtual QColor TextColor() const = 0;       // the program font's colour
     virtual QColor BackgroundColor() const = 0; // of the background scheme
-    virtual int Volume(int path) const = 0;     // 1 playlist, 2 headset track bar
-    virtual void SetVolume(int path, int value) = 0;
+    // The track bar of the playlist or the headset.
+    virtual int Volume(TOutputPath path) const = 0;
+    virtual void SetVolume(TOutputPath path, int value) = 0;
     virtual bool MicrophoneChecked() const = 0;
     virtual void SetMicrophoneChecked(bool on) = 0;
     virtual void HideSplash() = 0;
-    // The device submenu of `path` (1 playlist output, 2 headset output, 3 microphone input).
-    virtual void RebuildDeviceMenu(int path, const QStringList& names, int currentPosition) = 0;
+    // The device submenu of `path`.
+    virtual void RebuildDeviceMenu(TOutputPath path, const QStringList& names, int currentPosition) = 0;
 };
 
 } // namespace sonavo::app

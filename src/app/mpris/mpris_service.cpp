@@ -1,13 +1,11 @@
 #include "mpris/mpris_service.h"
 
-#include "menus/main_menus.h"
 #include "program_core.h"
 
 #include "library/audiofile.h"
 #include "playlist/playlist.h"
 #include "playlist/playlistcontroller.h"
 
-#include <QAction>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDateTime>
@@ -55,8 +53,8 @@ QVariantMap MetadataOf(const library::TAudioFile* f, int index)
 
 } // namespace
 
-TMprisService::TMprisService(TProgramCore& core, TMainMenus& menus, TMprisWindow window, QObject* parent)
-    : QObject(parent), FCore(core), FMenus(menus), FWindow(std::move(window))
+TMprisService::TMprisService(TProgramCore& core, TMprisWindow window, QObject* parent)
+    : QObject(parent), FCore(core), FWindow(std::move(window))
 {
     new TMprisRootAdaptor(this);
     auto* player = new TMprisPlayerAdaptor(this);
@@ -95,11 +93,11 @@ TMprisSnapshot TMprisService::Snapshot() const
     s.Metadata = MetadataOf(current, index);
     s.TrackId = TrackIdFor(current ? index : -1);
     s.Volume = FWindow.Volume() / 100.0;
-    const TMenuStates rules = ComputeMenuStates(FWindow.State());
-    s.CanGoNext = rules.Enabled.value(QStringLiteral("MM_S_Weiter"));
-    s.CanGoPrevious = rules.Enabled.value(QStringLiteral("MM_S_Zurueck"));
-    s.CanPlay = s.CanPause = rules.Enabled.value(QStringLiteral("MM_S_PlayPause"));
-    s.CanSeek = rules.Enabled.value(QStringLiteral("MM_S_Vorspulen"));
+    const playlist::TPlaybackCommandStates rules = FCore.PlaybackCommandStates();
+    s.CanGoNext = rules.Next;
+    s.CanGoPrevious = rules.Previous;
+    s.CanPlay = s.CanPause = rules.PlayPause;
+    s.CanSeek = rules.Seek;
     s.PositionSeconds = current ? pl.PlayingTime() : 0;
     return s;
 }
@@ -110,48 +108,45 @@ qlonglong TMprisService::PositionMicroseconds() const
     return pl.Playlist(pl.PlayingIndex1()) ? qlonglong(std::llround(pl.PlayingTime() * 1e6)) : 0;
 }
 
-bool TMprisService::Run(QAction* action)
+void TMprisService::Run(bool playlist::TPlaybackCommandStates::*enabled, TCommand command)
 {
-    FWindow.ApplyMenuStates();
-    if (!action || !action->isEnabled()) return false;
-    action->trigger();
-    return true;
+    // The controller says "changed" after each; the window and the properties follow that signal.
+    if (FCore.PlaybackCommandStates().*enabled) (FCore.Controller().*command)();
 }
 
 void TMprisService::Next()
 {
-    Run(FMenus.MM_S.Weiter);
+    Run(&playlist::TPlaybackCommandStates::Next, &playlist::TPlaylistController::Next);
 }
 
 void TMprisService::Previous()
 {
-    Run(FMenus.MM_S.Zurueck);
+    Run(&playlist::TPlaybackCommandStates::Previous, &playlist::TPlaylistController::Previous);
 }
 
 void TMprisService::PlayPause()
 {
-    Run(FMenus.MM_S.PlayPause);
+    Run(&playlist::TPlaybackCommandStates::PlayPause, &playlist::TPlaylistController::PlayPause);
 }
 
 void TMprisService::Play()
 {
-    if (FCore.PlayList().Status() != playlist::plsPlay) Run(FMenus.MM_S.PlayPause);
+    if (FCore.PlayList().Status() != playlist::plsPlay) PlayPause();
 }
 
 void TMprisService::Pause()
 {
-    if (FCore.PlayList().Status() == playlist::plsPlay) Run(FMenus.MM_S.PlayPause);
+    if (FCore.PlayList().Status() == playlist::plsPlay) PlayPause();
 }
 
 void TMprisService::Stop()
 {
-    Run(FMenus.MM_S.Stop);
+    Run(&playlist::TPlaybackCommandStates::Stop, &playlist::TPlaylistController::Stop);
 }
 
 void TMprisService::Seek(qlonglong offsetMicroseconds)
 {
-    FWindow.ApplyMenuStates();
-    if (!FMenus.MM_S.Vorspulen->isEnabled()) return;
+    if (!FCore.PlaybackCommandStates().Seek) return;
     const playlist::TPlaylist& pl = FCore.PlayList();
     const double target = pl.PlayingTime() + double(offsetMicroseconds) / 1e6;
     const double length = pl.PlayingDauer();
@@ -165,8 +160,7 @@ void TMprisService::Seek(qlonglong offsetMicroseconds)
 
 void TMprisService::SetPosition(const QDBusObjectPath& trackId, qlonglong positionMicroseconds)
 {
-    FWindow.ApplyMenuStates();
-    if (!FMenus.MM_S.Vorspulen->isEnabled()) return;
+    if (!FCore.PlaybackCommandStates().Seek) return;
     const playlist::TPlaylist& pl = FCore.PlayList();
     // A position for another title than the playing one is stale and ignored.
     if (trackId.path() != TrackIdFor(pl.PlayingIndex1()) || positionMicroseconds < 0) return;

@@ -1,8 +1,8 @@
 #pragma once
 // The desktop's media controls (media keys, headset buttons, the sound menu, playerctl) through the
-// freedesktop MPRIS interface on the session bus. Every method runs the window's own menu command
-// with its enabling rule; the properties follow the core's change signal.
-#include "command_rules.h"
+// freedesktop MPRIS interface on the session bus. Every method runs the core's playback command
+// under the enabling rule the menus use; the properties follow the core's change signal.
+#include "playlist/playlistcontroller.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusObjectPath>
@@ -12,18 +12,13 @@
 
 #include <functional>
 
-class QAction;
-
 namespace sonavo::app {
 
-class TMainMenus;
 class TProgramCore;
 
 // What the service asks of the window.
 struct TMprisWindow
 {
-    std::function<void()> ApplyMenuStates;
-    std::function<TCommandState()> State;
     std::function<void()> Raise; // as message 1224
     std::function<void()> Quit;  // the ordinary close query, as message 1124
     std::function<int()> Volume; // playlist volume 0 to 100
@@ -45,7 +40,7 @@ class TMprisService : public QObject
 {
     Q_OBJECT
 public:
-    TMprisService(TProgramCore& core, TMainMenus& menus, TMprisWindow window, QObject* parent = nullptr);
+    TMprisService(TProgramCore& core, TMprisWindow window, QObject* parent = nullptr);
     // Registers "org.mpris.MediaPlayer2.sonavo"; false (one log line) without a session bus.
     bool Register();
 
@@ -71,12 +66,12 @@ signals:
     void Seeked(qlonglong positionMicroseconds);
 
 private:
-    // Runs a menu command when its rule lets it; true when it ran.
-    bool Run(QAction* action);
+    // Runs a playback command of the controller when the rule lets it (the menus' rule).
+    using TCommand = void (playlist::TPlaylistController::*)();
+    void Run(bool playlist::TPlaybackCommandStates::*enabled, TCommand command);
     void SendPropertiesChanged(const QVariantMap& changed);
 
     TProgramCore& FCore;
-    TMainMenus& FMenus;
     TMprisWindow FWindow;
     TMprisSnapshot FLast;
     qint64 FLastAtMs = 0;
