@@ -467,11 +467,11 @@ void TForm1_SNV::ApplyMenuStates()
 {
     const TMenuStates m = ComputeMenuStates(CurrentState());
     for (QAction* a : findChildren<QAction*>()) {
-        const QString name = MainMenuTwin(a->objectName());
-        if (name.isEmpty()) continue;
-        if (auto it = m.Enabled.constFind(name); it != m.Enabled.cend()) a->setEnabled(*it);
-        if (auto it = m.Checked.constFind(name); it != m.Checked.cend()) a->setChecked(*it);
-        if (auto it = m.Visible.constFind(name); it != m.Visible.cend()) a->setVisible(*it);
+        if (a->objectName().isEmpty()) continue;
+        const TItemStates states = StatesOf(m, a->objectName());
+        if (states.Enabled) a->setEnabled(*states.Enabled);
+        if (states.Checked) a->setChecked(*states.Checked);
+        if (states.Visible) a->setVisible(*states.Visible);
     }
 }
 

@@ -96,10 +96,10 @@ TMprisSnapshot TMprisService::Snapshot() const
     s.TrackId = TrackIdFor(current ? index : -1);
     s.Volume = FWindow.Volume() / 100.0;
     const TMenuStates rules = ComputeMenuStates(FWindow.State());
-    s.CanGoNext = rules.Enabled.value(QStringLiteral("MM_S_Weiter"));
-    s.CanGoPrevious = rules.Enabled.value(QStringLiteral("MM_S_Zurueck"));
-    s.CanPlay = s.CanPause = rules.Enabled.value(QStringLiteral("MM_S_PlayPause"));
-    s.CanSeek = rules.Enabled.value(QStringLiteral("MM_S_Vorspulen"));
+    s.CanGoNext = rules.Enabled.MM_S_Weiter;
+    s.CanGoPrevious = rules.Enabled.MM_S_Zurueck;
+    s.CanPlay = s.CanPause = rules.Enabled.MM_S_PlayPause;
+    s.CanSeek = rules.Enabled.MM_S_Vorspulen;
     s.PositionSeconds = current ? pl.PlayingTime() : 0;
     return s;
 }
