@@ -138,7 +138,6 @@ TCommandState TProgramCore::State(int playlistSelected, int librarySelected) con
     s.CurrentIsFile = pl.IsFile();
     const library::TAudioFile* selected = pl.Playlist(playlistSelected);
     s.SelectedPlaylistIsFile = selected && selected->IsFile();
-    s.SelectedPlaylistFolderExists = FolderExists(selected);
     s.PlayingRandom = pl.PlayingRandom();
     s.PlayingShuffle = pl.PlayingShuffle();
     s.StopAfterTitle = pl.StopAfterTitle();
@@ -156,7 +155,6 @@ TCommandState TProgramCore::State(int playlistSelected, int librarySelected) con
                                          ? FMedienBib->AudioListe(librarySelected)
                                          : nullptr;
     s.SelectedLibraryIsFile = lib && lib->IsFile();
-    s.SelectedLibraryFolderExists = FolderExists(lib);
 
     const audio::TPlayer& p = *pl.Player();
     s.HeadsetStatus = p.HeadsetPlayerStatus();
@@ -170,6 +168,16 @@ TCommandState TProgramCore::State(int playlistSelected, int librarySelected) con
     s.LastEffectIndex = FEffekte->LastIndex();
     s.Ansagen = FAnsagen->Enabled();
     return s;
+}
+
+bool TProgramCore::PlaylistFolderExists(int row) const
+{
+    return FolderExists(FPlayList->Playlist(row));
+}
+
+bool TProgramCore::LibraryFolderExists(int row) const
+{
+    return FolderExists(row >= 0 && row < FMedienBib->Count() ? FMedienBib->AudioListe(row) : nullptr);
 }
 
 TTitleLineInput TProgramCore::TitleLine() const

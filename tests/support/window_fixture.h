@@ -23,10 +23,10 @@ inline sonavo::app::TCommandState FullState()
     s.PlaylistStatus = 1;
     s.PlaylistChanged = true;
     s.CurrentIsFile = true;
-    s.SelectedPlaylistIsFile = s.SelectedPlaylistFolderExists = true;
+    s.SelectedPlaylistIsFile = true;
     s.StationListNotEmpty = s.ClipboardHasFiles = s.ClipboardHasRecord = true;
     s.LibraryCount = 5;
-    s.SelectedLibraryIsFile = s.SelectedLibraryFolderExists = true;
+    s.SelectedLibraryIsFile = true;
     s.SearchSettings = true;
     s.HeadsetStatus = 1;
     s.HeadsetIsFile = true;
@@ -53,6 +53,11 @@ protected:
         sources.State = [this] { return State; };
         sources.PlaylistRow = [](int row) { return QStringLiteral("Titel %1").arg(row + 1); };
         sources.LibraryRow = [](int row) { return QStringLiteral("Eintrag %1").arg(row + 1); };
+        // Every entry's folder is there; the count shows when the window asked the disk.
+        sources.PlaylistFolderExists = sources.LibraryFolderExists = [this](int) {
+            ++FolderLookups;
+            return true;
+        };
         Window->SetSources(sources);
         Window->show(); // the first show fills the playlist selector
         Window->activateWindow();
@@ -76,4 +81,5 @@ protected:
     QTemporaryDir Folder;
     std::unique_ptr<sonavo::app::TForm1_SNV> Window;
     sonavo::app::TCommandState State;
+    int FolderLookups = 0;
 };
