@@ -65,28 +65,25 @@ TKeyboardModel::TKeyboardModel(TKeyboardWindow window, TMainMenus& menus, QObjec
 
 bool TKeyboardModel::DispatchShortcut(QWidget* focus, QKeyCombination key)
 {
+    // The key is looked up first: most keys (arrows in a list, letters in a field) are no shortcut,
+    // and only a shortcut is worth evaluating the rules for.
     const QKeySequence seq(key);
+    QList<QAction*> candidates; // the focused control's context menu first, then the main menu
+    if (const QMenu* menu = FWindow.ContextMenuFor(focus))
+        if (QAction* a = TMainMenus::FindShortcut(menu, seq)) candidates << a;
+    for (QAction* top : FWindow.MenuBar->actions())
+        if (top->menu())
+            if (QAction* a = TMainMenus::FindShortcut(top->menu(), seq)) candidates << a;
+    if (candidates.isEmpty()) return false;
+
     FWindow.ApplyMenuStates();
-    QAction* disabled = nullptr;
-    for (const QMenu* menu :
-         {static_cast<const QMenu*>(FWindow.ContextMenuFor(focus)), static_cast<const QMenu*>(nullptr)}) {
-        QList<QAction*> candidates;
-        if (menu) {
-            if (QAction* a = TMainMenus::FindShortcut(menu, seq)) candidates << a;
-        } else {
-            for (QAction* top : FWindow.MenuBar->actions())
-                if (top->menu())
-                    if (QAction* a = TMainMenus::FindShortcut(top->menu(), seq)) candidates << a;
-        }
-        for (QAction* a : candidates) {
-            if (a->isEnabled() && a->isVisible() && MenuChainEnabled(a)) {
-                a->trigger();
-                return true;
-            }
-            if (!disabled) disabled = a;
+    for (QAction* a : std::as_const(candidates)) {
+        if (a->isEnabled() && a->isVisible() && MenuChainEnabled(a)) {
+            a->trigger();
+            return true;
         }
     }
-    if (disabled && FWindow.DisabledShortcut) FWindow.DisabledShortcut(disabled);
+    if (FWindow.DisabledShortcut) FWindow.DisabledShortcut(candidates.constFirst());
     return false;
 }
 

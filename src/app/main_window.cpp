@@ -84,6 +84,7 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
     Cti->setContextMenu(FMenus->PM_Cti);
     for (QMenu* m : findChildren<QMenu*>())
         connect(m, &QMenu::aboutToShow, this, [this, m] {
+            TakeDiskFacts();
             ApplyMenuStates();
             if (m == FMenus->MM_Fenster) UpdateFensterMarks();
         });
@@ -129,6 +130,7 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
     ClearMenuEinstellungen();
     SchriftartZuweisen();
     PlayingLblTitelAnzeigen();
+    TakeDiskFacts();
     ApplyMenuStates();
     Lbl_Titel->setFocus();
 }
@@ -221,6 +223,8 @@ void TForm1_SNV::ConnectCore()
         const library::TMedienBib& bib = FCore->MedienBib();
         return i >= 0 && i < bib.Count() ? bib.AudioListe(i)->AudioDataString() : QString();
     };
+    sources.PlaylistFolderExists = [this](int i) { return FCore->PlaylistFolderExists(i); };
+    sources.LibraryFolderExists = [this](int i) { return FCore->LibraryFolderExists(i); };
     FSources = std::move(sources);
 
     if (const QString failure = core.StartFailure(); !failure.isEmpty())
@@ -500,24 +504,41 @@ TCommandState TForm1_SNV::CurrentState() const
     s.MicrophoneOn = CBox_Mikrofon->isChecked();
     s.AltGrEnabled = FAltGrEnabled;
     s.ShowSplashScreen = FShowSplashScreen;
-    s.HelpFileExists = QFileInfo::exists(FProgramFolder + QStringLiteral("Sonavo-Hilfe.txt"));
-    s.ShortcutsFileExists = QFileInfo::exists(FProgramFolder + QStringLiteral("Kurztasten.txt"));
-    s.HistoryFileExists = QFileInfo::exists(FProgramFolder + QStringLiteral("History.txt"));
-    s.UpdaterExists = updater::UpdaterInstalled(FProgramFolder);
+    s.HelpFileExists = FDiskFacts.HelpFile;
+    s.ShortcutsFileExists = FDiskFacts.ShortcutsFile;
+    s.HistoryFileExists = FDiskFacts.HistoryFile;
+    s.UpdaterExists = FDiskFacts.Updater;
+    s.SelectedPlaylistFolderExists =
+        FDiskFacts.PlaylistFolder && FDiskFacts.PlaylistRow == s.PlaylistSelected;
+    s.SelectedLibraryFolderExists = FDiskFacts.LibraryFolder && FDiskFacts.LibraryRow == s.LibrarySelected;
     if (FGroups.PlaylistEdit) FGroups.PlaylistEdit->FillState(s);
     return s;
+}
+
+void TForm1_SNV::TakeDiskFacts()
+{
+    TDiskFacts& f = FDiskFacts;
+    f.HelpFile = QFileInfo::exists(FProgramFolder + QStringLiteral("Sonavo-Hilfe.txt"));
+    f.ShortcutsFile = QFileInfo::exists(FProgramFolder + QStringLiteral("Kurztasten.txt"));
+    f.HistoryFile = QFileInfo::exists(FProgramFolder + QStringLiteral("History.txt"));
+    f.Updater = updater::UpdaterInstalled(FProgramFolder);
+    f.PlaylistRow = CB_Playlist->SelectedIndex();
+    f.LibraryRow = CB_MedienBib->SelectedIndex();
+    f.PlaylistFolder = FSources.PlaylistFolderExists && FSources.PlaylistFolderExists(f.PlaylistRow);
+    f.LibraryFolder = FSources.LibraryFolderExists && FSources.LibraryFolderExists(f.LibraryRow);
 }
 
 void TForm1_SNV::ApplyMenuStates()
 {
     const TMenuStates m = ComputeMenuStates(CurrentState());
     for (QAction* a : findChildren<QAction*>()) {
-        const QString name = MainMenuTwin(a->objectName());
-        if (name.isEmpty()) continue;
-        if (auto it = m.Enabled.constFind(name); it != m.Enabled.cend()) a->setEnabled(*it);
-        if (auto it = m.Checked.constFind(name); it != m.Checked.cend()) a->setChecked(*it);
-        if (auto it = m.Visible.constFind(name); it != m.Visible.cend()) a->setVisible(*it);
+        if (a->objectName().isEmpty()) continue;
+        const TItemStates states = StatesOf(m, a->objectName());
+        if (states.Enabled) a->setEnabled(*states.Enabled);
+        if (states.Checked) a->setChecked(*states.Checked);
+        if (states.Visible) a->setVisible(*states.Visible);
     }
+    emit MenuStatesApplied();
 }
 
 bool TForm1_SNV::eventFilter(QObject* watched, QEvent* event)

@@ -74,6 +74,9 @@ struct TWindowSources
     std::function<qint64()> PlaylistSeconds; // total length of the playlist
     std::function<QString(int)> PlaylistRow; // display line of a playlist entry
     std::function<QString(int)> LibraryRow;  // display line of a library entry
+    // Whether the folder of a playlist or library entry is there (asks the disk).
+    std::function<bool(int)> PlaylistFolderExists;
+    std::function<bool(int)> LibraryFolderExists;
 };
 
 // Shows the box with its German text and returns QMessageBox::Yes, No, Cancel or Ok.
@@ -174,7 +177,12 @@ public:
     void AttachInstance(platform::ProgramInstance* instance);
     // Applies the enabling rules to every menu (also done whenever a menu opens or a shortcut runs).
     void ApplyMenuStates();
+    // The state the rules read. What it needs from the disk was taken by TakeDiskFacts.
     TCommandState CurrentState() const;
+    // Takes what the rules need from the disk: the help files and the updater beside the program and
+    // the selected entries' folders. Done at start and when a menu opens, never per key: a sleeping
+    // network share or USB disk would stall every key press.
+    void TakeDiskFacts();
 
     QAction* Action(const QString& name) const;
     QMenu* ContextMenuFor(const QWidget* control) const;
@@ -228,6 +236,8 @@ signals:
     void VolumeChanged(int path, int value); // the playlist (main) output or the headset
     void MicrophoneSwitched(bool on);
     void DeviceChosen(int path, int listPosition);
+    // The enabling rules were evaluated and applied to the menus.
+    void MenuStatesApplied();
     // The close query said yes and the window closed: the program ends.
     void Closed();
 
@@ -263,6 +273,13 @@ private:
 
     QString FProgramFolder;
     QString FPlaylistFilename;
+    struct TDiskFacts
+    {
+        bool HelpFile = false, ShortcutsFile = false, HistoryFile = false, Updater = false;
+        // The selected rows the folders were looked at for: another selection has no answer yet.
+        int PlaylistRow = -1, LibraryRow = -1;
+        bool PlaylistFolder = false, LibraryFolder = false;
+    } FDiskFacts;
     QString FTitelShown;              // the title line without its position, as last shown
     bool FScreenReaderEchoes = false; // the last key makes Orca read a changed line itself
     TWindowSources FSources;

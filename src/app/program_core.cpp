@@ -153,7 +153,6 @@ TCommandState TProgramCore::State(int playlistSelected, int librarySelected) con
     s.CurrentIsFile = pl.IsFile();
     const library::TAudioFile* selected = pl.Playlist(playlistSelected);
     s.SelectedPlaylistIsFile = selected && selected->IsFile();
-    s.SelectedPlaylistFolderExists = FolderExists(selected);
     s.PlayingRandom = pl.PlayingRandom();
     s.PlayingShuffle = pl.PlayingShuffle();
     s.StopAfterTitle = pl.StopAfterTitle();
@@ -171,7 +170,6 @@ TCommandState TProgramCore::State(int playlistSelected, int librarySelected) con
                                          ? FMedienBib->AudioListe(librarySelected)
                                          : nullptr;
     s.SelectedLibraryIsFile = lib && lib->IsFile();
-    s.SelectedLibraryFolderExists = FolderExists(lib);
 
     const audio::TPlayer& p = *pl.Player();
     s.HeadsetStatus = p.HeadsetPlayerStatus();
@@ -190,6 +188,16 @@ TCommandState TProgramCore::State(int playlistSelected, int librarySelected) con
 playlist::TPlaybackCommandStates TProgramCore::PlaybackCommandStates() const
 {
     return playlist::PlaybackCommandStates(PlaybackStateOf(State(-1, -1)));
+}
+
+bool TProgramCore::PlaylistFolderExists(int row) const
+{
+    return FolderExists(FPlayList->Playlist(row));
+}
+
+bool TProgramCore::LibraryFolderExists(int row) const
+{
+    return FolderExists(row >= 0 && row < FMedienBib->Count() ? FMedienBib->AudioListe(row) : nullptr);
 }
 
 TTitleLineInput TProgramCore::TitleLine() const

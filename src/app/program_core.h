@@ -101,8 +101,13 @@ public:
     void AddClient(QObject* client);
     void ReleaseClients();
 
-    // What the window's menus and texts read; the selections are the window's.
+    // What the window's menus and texts read; the selections are the window's. Asks nothing of the
+    // disk: that is left to the next two.
     TCommandState State(int playlistSelected, int librarySelected) const;
+    // Whether the folder of that playlist or library entry is there: a file system call, which may
+    // wait for a sleeping disk, so only when a menu opens.
+    bool PlaylistFolderExists(int row) const;
+    bool LibraryFolderExists(int row) const;
     TTitleLineInput TitleLine() const;
     // The enabling rule of the playback commands on the program's state (the menus apply the same).
     playlist::TPlaybackCommandStates PlaybackCommandStates() const;

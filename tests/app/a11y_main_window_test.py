@@ -8,6 +8,7 @@ import sys
 
 sys.path.insert(0, sys.argv[1])
 import atspi_dump as ad  # noqa: E402
+import audio_files  # noqa: E402
 
 failures = []
 
@@ -105,9 +106,7 @@ def playing_title(program):
     folder = os.environ["XDG_CONFIG_HOME"] + "/Musik"
     os.makedirs(folder, exist_ok=True)
     song = folder + "/Lied.mp3"
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=5",
-                    "-c:a", "libmp3lame", "-metadata", "artist=Interpret", "-metadata", "title=Lied", song],
-                   check=True, timeout=60)
+    audio_files.make_title(song, "Interpret", "Lied", seconds=5)
     with open(folder + "/party.m3u", "w") as m3u:
         m3u.write("#EXTM3U\r\n" + song + "\r\n")
     with open(config + "/Sonavo.ini", "w") as ini:

@@ -4,24 +4,22 @@
 #include "menus/main_menus.h"
 #include "program_core.h"
 
-#include "../speech/fake_platform.h"
 #include "audio/effekte.h"
-#include "audio/engine/backend.h"
-#include "audio/engine/engine.h"
 #include "audio/player.h"
 #include "audio/soundcards.h"
+#include "make_audio.h"
 #include "playlist/playlist.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"
 #include "speech/ansagen.h"
 #include "speech/srd_manager.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
-#include <QProcess>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,15 +33,10 @@ using sonavo::test::WaitUntil;
 
 namespace {
 
-// A short WAV of a sine tone, as ffmpeg writes it (16-bit PCM).
+// A WAV as ffmpeg writes it (16-bit PCM).
 bool MakeWav(const QString& path, const QString& source)
 {
-    QDir().mkpath(QFileInfo(path).path());
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                       source, QStringLiteral("-c:a"), QStringLiteral("pcm_s16le"), path});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return sonavo::test::MakeAudioFile(path, source, {QStringLiteral("-c:a"), QStringLiteral("pcm_s16le")});
 }
 
 bool MakeFile(const QString& path, const QByteArray& content)
@@ -55,20 +48,12 @@ bool MakeFile(const QString& path, const QByteArray& content)
 
 } // namespace
 
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
-class EffectsWindow : public ::testing::Test
+class EffectsWindow : public ProgramWindowFixture
 {
 protected:
     // A program folder with `files` (paths under it; "*.wav" become real sound) and its window.
     void Open(const QStringList& files)
     {
-        ASSERT_TRUE(Folder.isValid());
         const QString tone = QStringLiteral("sine=frequency=660:duration=0.3");
         for (const QString& f : files) {
             const QString path = Folder.filePath(f);
@@ -84,22 +69,8 @@ protected:
                 ASSERT_TRUE(MakeFile(path, "kein Klang"));
             }
         }
-        auto backend = std::make_unique<audio::engine::OfflineBackend>();
-        backend->setOutputs({{"Hauptausgabe", true}, {"Kopfhörer", false}});
-        Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        auto manager = speech::test::RecordingManager(Platform, Said);
-        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr, std::move(manager));
-        Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
-        Window->show();
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    }
-
-    void TearDown() override
-    {
-        Window.reset();
-        Core.reset();
-        Engine.reset();
+        ProgramWindowFixture::Open();
+        Show();
     }
 
     bool Enabled(const char* name)
@@ -110,13 +81,7 @@ protected:
 
     audio::TPlayer& Effects() { return Core->EffectsPlayer(); }
 
-    QTemporaryDir Folder;
     QString Wav;
-    speech::test::TFakeState Platform;
-    QStringList Said;
-    std::unique_ptr<audio::engine::Engine> Engine;
-    std::unique_ptr<app::TProgramCore> Core;
-    std::unique_ptr<TForm1_SNV> Window;
 };
 
 TEST_F(EffectsWindow, FolderTreeBecomesSubmenusBeforeTheMenusOwnItems)
@@ -224,7 +189,7 @@ TEST_F(EffectsWindow, ChangesAreSpokenOnceWhateverHasTheFocus)
 {
     Open({});
     const QString song = Folder.filePath(QStringLiteral("Lied.wav"));
-    ASSERT_TRUE(MakeWav(song, QStringLiteral("sine=frequency=440:duration=5")));
+    ASSERT_TRUE(MakeWav(song, sonavo::test::SineTone(5)));
     Core->PlayList().Add(song);
     Core->NotifyChanged();
     Window->Action(QStringLiteral("MM_F_Playlist"))->trigger(); // the focus leaves the title line
@@ -290,10 +255,7 @@ TEST_F(EffectsWindow, LastEffectAndAnsagenAreKeptInTheSettingsFile)
         {"[MainForm]\r\nEffekteLastIndex=-5\r\n", -1, true},
     };
     for (const TCase& c : cases) {
-        settings::TSettingsEnvironment env;
-        env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
-        ASSERT_TRUE(MakeFile(env.SettingsFolder + QStringLiteral("Sonavo.ini"), c.Ini));
-        Window->LoadIni(env);
+        LoadIni(c.Ini);
         EXPECT_EQ(Core->Effekte().LastIndex(), c.LastIndex) << c.Ini;
         EXPECT_EQ(Core->Ansagen().Enabled(), c.Ansagen) << c.Ini;
         EXPECT_EQ(Enabled("MM_Ef_Wiederholen"), c.LastIndex >= 0) << c.Ini;
@@ -303,9 +265,7 @@ TEST_F(EffectsWindow, LastEffectAndAnsagenAreKeptInTheSettingsFile)
     Core->Effekte().SetLastIndex(1);
     Window->Action(QStringLiteral("MM_E_Ansagen"))->trigger();
     ASSERT_TRUE(Window->SaveIni());
-    settings::TSettingsEnvironment env;
-    env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
-    settings::TSettingsFile stored(env);
+    settings::TSettingsFile stored(Env);
     stored.LoadIni(true, [](const QString&) { return std::optional<int>(0); });
     EXPECT_EQ(stored.Values.EffekteLastIndex, 1);
     EXPECT_FALSE(stored.Values.Ansagen);

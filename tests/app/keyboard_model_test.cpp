@@ -151,6 +151,48 @@ TEST_F(KeyboardModel, EveryShortcutReachesItsCommand)
     }
 }
 
+// Moving in a list is no shortcut: it evaluates no rule and asks the disk nothing. A shortcut evaluates
+// the rules once; only an opened menu looks at the disk again.
+TEST_F(KeyboardModel, OnlyAShortcutEvaluatesTheRules)
+{
+    QSignalSpy rules(Window.get(), &TForm1_SNV::MenuStatesApplied);
+    struct TCase
+    {
+        const char* Focus;
+        Qt::Key Key;
+        Qt::KeyboardModifiers Mods;
+        int Rules;
+        const char* Reached;
+    };
+    const TCase cases[] = {
+        {"CB_Playlist", Qt::Key_Down, NoMod, 0, nullptr},
+        {"CB_Playlist", Qt::Key_Up, NoMod, 0, nullptr},
+        {"CB_MedienBib", Qt::Key_Down, NoMod, 0, nullptr},
+        {"CB_MedienBib", Qt::Key_End, NoMod, 0, nullptr},
+        {"CB_MedienBib", Qt::Key_H, C, 1, "PM_MB_Anhaengen"},
+        {"CB_Playlist", Qt::Key_Up, C, 1, "PM_PL_NachOben"},
+    };
+    for (const TCase& c : cases) {
+        auto* list = qobject_cast<TListSelector*>(Control(c.Focus));
+        ASSERT_NE(list, nullptr) << c.Focus;
+        Focus(list);
+        const int row = list->SelectedIndex();
+        rules.clear();
+        Reached.clear();
+        FolderLookups = 0;
+        QTest::keyClick(list, c.Key, c.Mods);
+        EXPECT_EQ(rules.count(), c.Rules) << c.Focus << " " << c.Key;
+        EXPECT_EQ(FolderLookups, 0) << c.Focus << " " << c.Key;
+        if (c.Reached)
+            EXPECT_EQ(Reached, QStringList{QString::fromLatin1(c.Reached)}) << c.Focus << " " << c.Key;
+        else
+            EXPECT_NE(list->SelectedIndex(), row) << c.Focus << " " << c.Key; // the list moved
+    }
+    emit Window->Menus().PM_Playlist->aboutToShow();
+    EXPECT_EQ(FolderLookups, 2); // the selected playlist and library entries
+    EXPECT_TRUE(Action("PM_PL_Explorer")->isEnabled());
+}
+
 TEST_F(KeyboardModel, DisabledItemsFallThroughOrDoNothing)
 {
     State.HeadsetStatus = 0;

@@ -6,14 +6,14 @@
 #include "main_window.h"
 #include "menus/main_menus.h"
 
-#include "audio/engine/backend.h"
-#include "audio/engine/engine.h"
 #include "library/audiofile.h"
 #include "library/medienbib.h"
+#include "make_audio.h"
 #include "playlist/playlist.h"
 #include "program_core.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,7 +22,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -34,29 +33,10 @@
 
 using namespace sonavo;
 using app::TForm1_SNV;
+using sonavo::test::MakeMp3;
 using sonavo::test::WaitUntil;
 
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
 namespace {
-
-// A tagged MP3 of a short sine tone, made by ffmpeg.
-bool MakeMp3(const QString& path, const QString& artist, const QString& title)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=1"),
-             QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-metadata"),
-             QStringLiteral("artist=") + artist, QStringLiteral("-metadata"),
-             QStringLiteral("title=") + title, path});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 // Moves the file's modification time away from what the library stored.
 bool Touch(const QString& path, int seconds)
@@ -66,69 +46,23 @@ bool Touch(const QString& path, int seconds)
     return f.setFileTime(QDateTime::currentDateTime().addSecs(seconds), QFileDevice::FileModificationTime);
 }
 
-void FillLibrary(library::TMedienBib& bib, const QStringList& files)
-{
-    for (const QString& f : files) {
-        auto* entry = new library::TAudioFile;
-        entry->GetAudioData(f);
-        bib.AddToUpdateList(entry);
-    }
-    bib.NewFilesUpdate(false);
-}
-
-QStringList Texts(const std::vector<std::pair<QMessageBox::Icon, QString>>& messages)
-{
-    QStringList out;
-    for (const auto& m : messages)
-        out << m.second;
-    return out;
-}
-
 } // namespace
 
-class LibraryJobsWindow : public ::testing::Test
+class LibraryJobsWindow : public ProgramWindowFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Folder.isValid());
-        auto backend = std::make_unique<audio::engine::OfflineBackend>();
-        backend->setOutputs({{"Hauptausgabe", true}});
-        Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine);
-        Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
-        Window->Dialogs.Message = [this](QMessageBox::Icon icon, const QString& text,
-                                         QMessageBox::StandardButtons) {
-            Messages.emplace_back(icon, text);
-            if (icon != QMessageBox::Question) return QMessageBox::Ok;
-            if (Answers.empty()) return QMessageBox::Yes;
-            const QMessageBox::StandardButton answer = Answers.front();
-            Answers.erase(Answers.begin());
-            return answer;
-        };
-        Env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
-        ASSERT_TRUE(QDir().mkpath(Env.SettingsFolder));
-        QFile ini(Env.SettingsFolder + QStringLiteral("Sonavo.ini")); // no first start with its offer
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[MainForm]\nShowSplashScreen=0\n");
-        ini.close();
-        Window->LoadIni(Env);
-        Window->show();
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        ProgramWindowFixture::SetUp();
+        Open({{"Hauptausgabe", true}});
+        LoadIni("[MainForm]\nShowSplashScreen=0\n"); // no first start with its offer
+        Show();
         for (int i = 0; i < 3; ++i) {
             const QString name = Folder.filePath(QStringLiteral("Lied %1.mp3").arg(i + 1));
-            ASSERT_TRUE(MakeMp3(name, QStringLiteral("Interpret %1").arg(i + 1),
+            ASSERT_TRUE(MakeMp3(name, 1, QStringLiteral("Interpret %1").arg(i + 1),
                                 QStringLiteral("Lied %1").arg(i + 1)));
             Files << name;
         }
-    }
-
-    void TearDown() override
-    {
-        Window.reset();
-        Core.reset();
-        Engine.reset();
     }
 
     library::TMedienBib& Bib() { return *Window->MedienBib(); }
@@ -137,20 +71,11 @@ protected:
     void Library(const QStringList& files)
     {
         Bib().Clear();
-        FillLibrary(Bib(), files);
+        AddToLibrary(files);
         ASSERT_TRUE(WaitUntil(
             [&] { return Bib().UpdateStatus() == 0 && Window->CB_MedienBib->Count() == files.size(); }));
         Bib().SetChanged(false);
         Messages.clear();
-    }
-
-    bool Trigger(const char* name)
-    {
-        Window->ApplyMenuStates();
-        QAction* a = Window->Action(QString::fromLatin1(name));
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        return true;
     }
 
     // Runs the events until the job is over and its last box is shown.
@@ -166,15 +91,7 @@ protected:
         return -1;
     }
 
-    QTemporaryDir Folder;
-    settings::TSettingsEnvironment Env;
-    std::unique_ptr<audio::engine::Engine> Engine;
-    std::unique_ptr<app::TProgramCore> Core;
-    std::unique_ptr<TForm1_SNV> Window;
     QStringList Files;
-    // The answers to the next questions, in order; Yes when none is left.
-    std::vector<QMessageBox::StandardButton> Answers;
-    std::vector<std::pair<QMessageBox::Icon, QString>> Messages;
 };
 
 TEST_F(LibraryJobsWindow, RefreshReportsChangedAndMissingFilesAndCleansUpOnRequest)
@@ -202,14 +119,14 @@ TEST_F(LibraryJobsWindow, RefreshReportsChangedAndMissingFilesAndCleansUpOnReque
     const QString bibFile = Folder.filePath(QStringLiteral("bib.mbk"));
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        ASSERT_TRUE(MakeMp3(Files[0], QStringLiteral("Interpret 1"), QStringLiteral("Lied 1")));
-        ASSERT_TRUE(MakeMp3(Files[2], QStringLiteral("Interpret 3"), QStringLiteral("Lied 3")));
+        ASSERT_TRUE(MakeMp3(Files[0], 1, QStringLiteral("Interpret 1"), QStringLiteral("Lied 1")));
+        ASSERT_TRUE(MakeMp3(Files[2], 1, QStringLiteral("Interpret 3"), QStringLiteral("Lied 3")));
         Library(Files);
         Bib().BibFilename = bibFile;
         Window->CB_MedienBib->SetSelectedIndex(1);
         const QString selected = Bib().AudioListe(1)->Pfad();
         if (c.Change) {
-            ASSERT_TRUE(MakeMp3(Files[0], QStringLiteral("Neuer Interpret"), QStringLiteral("Lied 1")));
+            ASSERT_TRUE(MakeMp3(Files[0], 1, QStringLiteral("Neuer Interpret"), QStringLiteral("Lied 1")));
             ASSERT_TRUE(Touch(Files[0], 120));
         }
         if (c.Remove) {
@@ -217,10 +134,10 @@ TEST_F(LibraryJobsWindow, RefreshReportsChangedAndMissingFilesAndCleansUpOnReque
         }
         Answers = c.Answers;
         ASSERT_TRUE(Trigger("MM_MB_Aktualisieren"));
-        ASSERT_TRUE(WaitForBoxes(c.Boxes.size())) << Texts(Messages).join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(WaitForBoxes(c.Boxes.size())) << Messages.join(QLatin1Char('|')).toStdString();
         QTest::qWait(100); // a clean-up that should not come would show its box now
         ASSERT_TRUE(WaitForBoxes(c.Boxes.size()));
-        EXPECT_EQ(Texts(Messages), c.Boxes);
+        EXPECT_EQ(Messages, c.Boxes);
         EXPECT_EQ(Bib().Count(), c.Count);
         EXPECT_EQ(Window->CB_MedienBib->Count(), c.Count);
         EXPECT_EQ(Window->Lbl_AuswahlStatus->text(), QString());
@@ -246,7 +163,7 @@ TEST_F(LibraryJobsWindow, CleanUpRemovesOnlyMissingEntries)
     Library(Files);
     ASSERT_TRUE(Trigger("MM_MB_Aufraeumen"));
     ASSERT_TRUE(WaitForBoxes(2));
-    EXPECT_EQ(Texts(Messages),
+    EXPECT_EQ(Messages,
               (QStringList{ask, QStringLiteral("Alle Audiodateien aus der Mediathek sind vorhanden!")}));
     EXPECT_EQ(Bib().Count(), 3);
 
@@ -255,7 +172,7 @@ TEST_F(LibraryJobsWindow, CleanUpRemovesOnlyMissingEntries)
     Answers = {QMessageBox::No};
     ASSERT_TRUE(Trigger("MM_MB_Aufraeumen"));
     QTest::qWait(100);
-    EXPECT_EQ(Texts(Messages), QStringList{ask});
+    EXPECT_EQ(Messages, QStringList{ask});
     EXPECT_EQ(Bib().Count(), 3);
 
     Messages.clear();
@@ -263,7 +180,7 @@ TEST_F(LibraryJobsWindow, CleanUpRemovesOnlyMissingEntries)
     Window->CB_MedienBib->setFocus();
     QTest::keyClick(Window->CB_MedienBib, Qt::Key_Delete, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(WaitForBoxes(2));
-    EXPECT_EQ(Texts(Messages), (QStringList{ask, QStringLiteral("Entfernte Audiodateien: 1")}));
+    EXPECT_EQ(Messages, (QStringList{ask, QStringLiteral("Entfernte Audiodateien: 1")}));
     EXPECT_EQ(Bib().Count(), 2);
     EXPECT_EQ(Window->CB_MedienBib->Count(), 2);
     EXPECT_EQ(RowOfTitle(QStringLiteral("Lied 2")), -1);
@@ -285,14 +202,14 @@ TEST_F(LibraryJobsWindow, TakingThePlaylistOverAddsOnlyNewFiles)
     Answers = {QMessageBox::No};
     ASSERT_TRUE(Trigger("MM_MB_AddPlaylist2MedienBib"));
     QTest::qWait(100);
-    EXPECT_EQ(Texts(Messages), QStringList{ask});
+    EXPECT_EQ(Messages, QStringList{ask});
     EXPECT_EQ(Bib().Count(), 2);
 
     Messages.clear();
     Window->CB_Playlist->setFocus();
     QTest::keyClick(Window->CB_Playlist, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_TRUE(WaitForBoxes(2));
-    EXPECT_EQ(Texts(Messages), (QStringList{ask, QStringLiteral("Hinzugefügte Audiodateien: 1")}));
+    EXPECT_EQ(Messages, (QStringList{ask, QStringLiteral("Hinzugefügte Audiodateien: 1")}));
     ASSERT_TRUE(WaitUntil([&] { return Window->CB_MedienBib->Count() == 3; }));
     EXPECT_EQ(Bib().Count(), 3);
     EXPECT_GE(RowOfTitle(QStringLiteral("Lied 2")), 0);
@@ -302,7 +219,7 @@ TEST_F(LibraryJobsWindow, TakingThePlaylistOverAddsOnlyNewFiles)
     ASSERT_TRUE(Trigger("MM_MB_AddPlaylist2MedienBib"));
     ASSERT_TRUE(WaitForBoxes(2));
     EXPECT_EQ(
-        Texts(Messages),
+        Messages,
         (QStringList{ask, QStringLiteral("Es sind schon alle Audiodateien in der Mediathek vorhanden!")}));
     EXPECT_EQ(Bib().Count(), 3);
 }
@@ -365,13 +282,13 @@ TEST_F(LibraryJobsWindow, JobsReportAgainAfterTheCloseWasCancelled)
     EXPECT_EQ(Bib().UpdateStatus(), 0);
 
     // A refresh answers with its box, and its changes reach the list.
-    ASSERT_TRUE(MakeMp3(Files[0], QStringLiteral("Neuer Interpret"), QStringLiteral("Lied 1")));
+    ASSERT_TRUE(MakeMp3(Files[0], 1, QStringLiteral("Neuer Interpret"), QStringLiteral("Lied 1")));
     ASSERT_TRUE(Touch(Files[0], 120));
     Messages.clear();
     ASSERT_TRUE(Trigger("MM_MB_Aktualisieren"));
-    ASSERT_TRUE(WaitForBoxes(2)) << Texts(Messages).join(QLatin1Char('|')).toStdString();
-    EXPECT_EQ(Texts(Messages), (QStringList{QStringLiteral("Soll die Mediathek aktualisiert werden?"),
-                                            QStringLiteral("Aktualisierte Audiodateien: 1")}));
+    ASSERT_TRUE(WaitForBoxes(2)) << Messages.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Messages, (QStringList{QStringLiteral("Soll die Mediathek aktualisiert werden?"),
+                                     QStringLiteral("Aktualisierte Audiodateien: 1")}));
     const int row = RowOfTitle(QStringLiteral("Lied 1"));
     ASSERT_GE(row, 0);
     const QString line = Window->CB_MedienBib->RowModel()
@@ -471,7 +388,7 @@ TEST_F(LibrarySearchWindow, DialogSearchSelectsTheHitWrapsAndKeepsItsSettings)
     Shown.clear();
     Entered = {Terms(QStringLiteral("nirgends")), Terms(QStringLiteral("auch nicht"))};
     Window->Btn_Suchen->click();
-    EXPECT_EQ(Texts(Messages),
+    EXPECT_EQ(Messages,
               (QStringList{QStringLiteral("Keine geeignete Audiodatei in gesamter Mediathek gefunden!"),
                            QStringLiteral("Keine geeignete Audiodatei in gesamter Mediathek gefunden!")}));
     ASSERT_EQ(Shown.size(), 3u);
@@ -524,7 +441,7 @@ TEST_F(LibrarySearchWindow, ForwardsAndBackwardsInOrderWithoutWrapping)
             break;
         }
         EXPECT_EQ(Selected(), s.Selected) << int(s.Way);
-        EXPECT_EQ(Texts(Messages), s.Box.isEmpty() ? QStringList{} : QStringList{s.Box}) << int(s.Way);
+        EXPECT_EQ(Messages, s.Box.isEmpty() ? QStringList{} : QStringList{s.Box}) << int(s.Way);
         EXPECT_EQ(QApplication::focusWidget(), Window->CB_MedienBib);
     }
 
@@ -541,7 +458,7 @@ TEST_F(LibrarySearchWindow, ForwardsAndBackwardsInOrderWithoutWrapping)
         Messages.clear();
         Window->CB_MedienBib->SetSelectedIndex(e.From);
         ASSERT_TRUE(Trigger(e.Back ? "MM_MB_SucheRueck" : "MM_MB_SucheVor"));
-        EXPECT_EQ(Texts(Messages), QStringList{e.Box}) << e.From << e.Back;
+        EXPECT_EQ(Messages, QStringList{e.Box}) << e.From << e.Back;
         EXPECT_EQ(Selected(), e.From);
     }
 }

@@ -5,12 +5,9 @@
 #include "list_selector.h"
 #include "main_window.h"
 
-#include "audio/engine/backend.h"
-#include "audio/engine/engine.h"
 #include "dialog_check.h"
 #include "modal_dialog.h"
-#include "program_core.h"
-#include "settings/settings_file.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -31,39 +28,15 @@ using namespace sonavo;
 using app::TForm1_SNV;
 using sonavo::test::OnModalDialog;
 
-class LookCommands : public ::testing::Test
+class LookCommands : public ProgramWindowFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Folder.isValid());
-        auto backend = std::make_unique<audio::engine::OfflineBackend>();
-        backend->setOutputs({{"Hauptausgabe", true}});
-        Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine);
-        Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
-        Window->Dialogs.Message = [this](QMessageBox::Icon, const QString& text,
-                                         QMessageBox::StandardButtons) {
-            Messages << text;
-            return QMessageBox::Ok;
-        };
-        Env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
-        ASSERT_TRUE(QDir().mkpath(Env.SettingsFolder));
-        QFile ini(Env.SettingsFolder + QStringLiteral("Sonavo.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Playlist]\r\nAutoLoadPlaylist=0\r\n[MedienBib]\r\nAutoLoadMedienBib=0\r\n");
-        ini.close();
-        Window->LoadIni(Env);
-        Window->show();
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    }
-
-    void TearDown() override
-    {
-        Window.reset();
-        Core.reset();
-        Engine.reset();
+        ProgramWindowFixture::SetUp();
+        Open({{"Hauptausgabe", true}});
+        LoadIni("[Playlist]\r\nAutoLoadPlaylist=0\r\n[MedienBib]\r\nAutoLoadMedienBib=0\r\n");
+        Show();
     }
 
     // What a later start reads from the file.
@@ -75,13 +48,6 @@ protected:
     }
 
     void Run(const char* item) { Window->Action(QString::fromLatin1(item))->trigger(); }
-
-    QTemporaryDir Folder;
-    settings::TSettingsEnvironment Env;
-    std::unique_ptr<audio::engine::Engine> Engine;
-    std::unique_ptr<app::TProgramCore> Core;
-    std::unique_ptr<TForm1_SNV> Window;
-    QStringList Messages;
 };
 
 TEST_F(LookCommands, BackgroundOkIsSavedAtOnceCancelLeavesTheFile)

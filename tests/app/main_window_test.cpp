@@ -257,10 +257,15 @@ TEST_F(MainWindow, TrayModeWithoutNotificationAreaMinimises)
 TEST_F(MainWindow, EveryRuleNamesARealItem)
 {
     // A rule for a name no item has would silently never apply.
-    const TMenuStates m = ComputeMenuStates(FullState());
-    for (const QHash<QString, bool>* rules : {&m.Enabled, &m.Checked, &m.Visible})
-        for (auto it = rules->cbegin(); it != rules->cend(); ++it)
-            EXPECT_NE(Window->Action(it.key()), nullptr) << it.key().toStdString();
+    QStringList names;
+    for (const auto& f : EnabledItemFields())
+        names << QString::fromLatin1(f.Name);
+    for (const auto& f : CheckedItemFields())
+        names << QString::fromLatin1(f.Name);
+    for (const auto& f : VisibleItemFields())
+        names << QString::fromLatin1(f.Name);
+    for (const QString& name : names)
+        EXPECT_NE(Window->Action(name), nullptr) << name.toStdString();
     // And every item of the menus is a typed member found under its name.
     for (QAction* a : {Window->Menus().MM_S.PlayPause, Window->Menus().PM_Cti_S.Weiter,
                        Window->Menus().MM_MB_Sort[5], Window->Menus().MM_PL_Sort[3]})

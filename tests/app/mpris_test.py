@@ -15,6 +15,7 @@ import time
 
 sys.path.insert(0, sys.argv[1])
 import atspi_dump as ad  # noqa: E402
+import audio_files  # noqa: E402
 import gi  # noqa: E402
 import pyatspi  # noqa: E402
 
@@ -103,9 +104,8 @@ def on_seeked(_conn, _sender, _path, _iface, _signal, params):
 
 def make_titles(folder):
     for i in (1, 2, 3):
-        subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=30",
-                        "-c:a", "libmp3lame", "-metadata", f"artist=Interpret {i}", "-metadata", f"title=Lied {i}",
-                        "-metadata", "album=Album", os.path.join(folder, f"Lied {i}.mp3")], check=True)
+        audio_files.make_title(os.path.join(folder, f"Lied {i}.mp3"), f"Interpret {i}", f"Lied {i}", seconds=30,
+                               album="Album")
     with open(os.path.join(folder, "drei.m3u"), "w", encoding="utf-8") as m3u:
         m3u.write("#EXTM3U\nLied 1.mp3\nLied 2.mp3\nLied 3.mp3\n")
 

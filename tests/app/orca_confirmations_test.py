@@ -9,7 +9,6 @@ copy heard while the focus waits on its status.
   orca_confirmations_test.py FIXTURES PROGRAM CLI
 """
 
-import os
 import subprocess
 import sys
 import time
@@ -69,27 +68,18 @@ def steps():
 
 
 def main(program, cli):
-    home = os.environ["XDG_CONFIG_HOME"]
-    folder = home + "/Musik"
-    config = home + "/Sonavo"
-    target = home + "/Stick"
-    for path in (folder, config, target):
-        os.makedirs(path, exist_ok=True)
+    folder, config, target = orca_spoken.music_and_settings("Stick")
     files = []
     for i in (1, 2, 3):
         files.append(f"{folder}/Lied {i}.mp3")
         orca_spoken.make_title(files[-1], f"Interpret {i}", f"Lied {i}", seconds=3)
     # Long enough for a copy that the focus can wait on its status.
-    with open(folder + "/viele.m3u", "w") as m3u:
-        m3u.write("#EXTM3U\r\n" + "".join(f"Lied {i % 3 + 1}.mp3\r\n" for i in range(1000)))
+    orca_spoken.write_playlist(folder + "/viele.m3u", [f"Lied {i % 3 + 1}.mp3" for i in range(1000)])
     subprocess.run([cli, "library", "add", folder + "/bib.mbk", *files], check=True, timeout=60,
                    stdout=subprocess.DEVNULL)
-    with open(config + "/Sonavo.ini", "w") as ini:
-        ini.write("[MainForm]\r\nShowSplashScreen=0\r\n[Playlist]\r\nAutoLoadPlaylist=1\r\n"
-                  f"PlaylistFilename={folder}/viele.m3u\r\n"
-                  f"[MedienBib]\r\nAutoLoadMedienBib=1\r\nBibFilename={folder}/bib.mbk\r\n"
-                  f"[PlaylistCopyForm]\r\nDestinationDirectory={target}\r\nReplacePattern=0\r\n"
-                  "SpaceReplace=0\r\nCreateM3u=0\r\nCloseWindow=0\r\n")
+    orca_spoken.write_ini(config, playlist=folder + "/viele.m3u", library=folder + "/bib.mbk",
+                          more=f"[PlaylistCopyForm]\r\nDestinationDirectory={target}\r\nReplacePattern=0\r\n"
+                          "SpaceReplace=0\r\nCreateM3u=0\r\nCloseWindow=0\r\n")
     spoken = orca_spoken.Spoken()
     failed = 0
     try:

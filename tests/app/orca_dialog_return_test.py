@@ -38,18 +38,12 @@ DIALOGS = [
 
 
 def main(program):
-    folder = os.environ["XDG_CONFIG_HOME"] + "/Musik"
-    config = os.environ["XDG_CONFIG_HOME"] + "/Sonavo"
-    os.makedirs(folder, exist_ok=True)
-    os.makedirs(config, exist_ok=True)
+    folder, config = orca_spoken.music_and_settings()
     os.makedirs(os.path.join(os.environ["HOME"], *[EMPTY] * ROUNDS), exist_ok=True)
     for i in range(1, TITLES + 1):
         orca_spoken.make_title(f"{folder}/Lied {i}.mp3", f"Interpret {i}", f"Lied {i}", seconds=1)
-    with open(folder + "/liste.m3u", "w") as m3u:
-        m3u.write("#EXTM3U\r\n" + "".join(f"Lied {i}.mp3\r\n" for i in range(1, TITLES + 1)))
-    with open(config + "/Sonavo.ini", "w") as ini:
-        ini.write("[MainForm]\r\nShowSplashScreen=0\r\n[Playlist]\r\nAutoLoadPlaylist=1\r\n"
-                  f"PlaylistFilename={folder}/liste.m3u\r\n")
+    orca_spoken.write_playlist(folder + "/liste.m3u", [f"Lied {i}.mp3" for i in range(1, TITLES + 1)])
+    orca_spoken.write_ini(config, playlist=folder + "/liste.m3u")
     caption = "liste.m3u - Sonavo V1.02"
     spoken = orca_spoken.Spoken()
     failed = 0

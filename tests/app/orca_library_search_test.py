@@ -8,18 +8,12 @@ from the keyboard ends with its box read.
   orca_library_search_test.py FIXTURES PROGRAM CLI
 """
 
-import os
 import subprocess
 import sys
 
 sys.path.insert(0, sys.argv[1])
 import orca_spoken  # noqa: E402
 
-
-def make_title(path, artist, title):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
-                    "-c:a", "libmp3lame", "-metadata", f"artist={artist}", "-metadata", f"title={title}", path],
-                   check=True, timeout=60)
 
 
 def key(*keys):
@@ -49,17 +43,12 @@ STEPS = [
 
 
 def main(program, cli):
-    folder = os.environ["XDG_CONFIG_HOME"] + "/Musik"
-    config = os.environ["XDG_CONFIG_HOME"] + "/Sonavo"
-    os.makedirs(folder, exist_ok=True)
-    os.makedirs(config, exist_ok=True)
+    folder, config = orca_spoken.music_and_settings()
     for i, title in ((1, "Anfang"), (2, "Lied 2"), (3, "Lied 3")):
-        make_title(f"{folder}/{title}.mp3", f"Interpret {i}", title)
+        orca_spoken.make_title(f"{folder}/{title}.mp3", f"Interpret {i}", title, seconds=2)
     bib = config + "/drei.mbk"
     subprocess.run([cli, "library", "scan", bib, folder], check=True, timeout=60, stdout=subprocess.DEVNULL)
-    with open(config + "/Sonavo.ini", "w") as ini:
-        ini.write("[MainForm]\r\nShowSplashScreen=0\r\n"
-                  f"[MedienBib]\r\nAutoLoadMedienBib=1\r\nBibFilename={bib}\r\n")
+    orca_spoken.write_ini(config, library=bib)
     caption = "sonavo.m3u - Sonavo V1.02"
     spoken = orca_spoken.Spoken()
     failed = 0
@@ -73,9 +62,6 @@ def main(program, cli):
             spoken.wait_for("Mediathek", timeout=20)
             spoken.wait_for("Interpret 1 | Anfang", timeout=20)
             failed = orca_spoken.run_steps(spoken, caption, STEPS)
-    except AssertionError as error:
-                    print(f"FAIL {name}:", error)
-                    failed = 1
     except AssertionError as error:
         print("FAIL", error)
         return 1

@@ -8,18 +8,12 @@ first item read at once, and Escape goes back to the list.
   orca_lists_menus_test.py FIXTURES PROGRAM CLI
 """
 
-import os
 import subprocess
 import sys
 
 sys.path.insert(0, sys.argv[1])
 import orca_spoken  # noqa: E402
 
-
-def make_title(path, artist, title):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=60",
-                    "-c:a", "libmp3lame", "-metadata", f"artist={artist}", "-metadata", f"title={title}", path],
-                   check=True, timeout=60)
 
 
 def key(name):
@@ -56,22 +50,15 @@ STEPS = [
 
 
 def main(program, cli):
-    folder = os.environ["XDG_CONFIG_HOME"] + "/Musik"
-    config = os.environ["XDG_CONFIG_HOME"] + "/Sonavo"
-    os.makedirs(folder + "/Bib", exist_ok=True)
-    os.makedirs(config, exist_ok=True)
+    folder, config, _ = orca_spoken.music_and_settings("Musik/Bib")
     for i in (1, 2, 3):
-        make_title(f"{folder}/Lied {i}.mp3", f"Interpret {i}", f"Lied {i}")
-        make_title(f"{folder}/Bib/Stueck {i}.mp3", f"Kuenstler {i}", f"Stueck {i}")
+        orca_spoken.make_title(f"{folder}/Lied {i}.mp3", f"Interpret {i}", f"Lied {i}")
+        orca_spoken.make_title(f"{folder}/Bib/Stueck {i}.mp3", f"Kuenstler {i}", f"Stueck {i}")
     bib = config + "/drei.mbk"
     subprocess.run([cli, "library", "scan", bib, folder + "/Bib"], check=True, timeout=60,
                    stdout=subprocess.DEVNULL)
-    with open(folder + "/drei.m3u", "w") as m3u:
-        m3u.write("#EXTM3U\r\n" + "".join(f"Lied {i}.mp3\r\n" for i in (1, 2, 3)))
-    with open(config + "/Sonavo.ini", "w") as ini:
-        ini.write("[MainForm]\r\nShowSplashScreen=0\r\n[Playlist]\r\nAutoLoadPlaylist=1\r\n"
-                  f"PlaylistFilename={folder}/drei.m3u\r\n"
-                  f"[MedienBib]\r\nAutoLoadMedienBib=1\r\nBibFilename={bib}\r\n")
+    orca_spoken.write_playlist(folder + "/drei.m3u", [f"Lied {i}.mp3" for i in (1, 2, 3)])
+    orca_spoken.write_ini(config, playlist=folder + "/drei.m3u", library=bib)
     caption = "drei.m3u - Sonavo V1.02"
     spoken = orca_spoken.Spoken()
     try:

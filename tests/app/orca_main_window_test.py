@@ -7,7 +7,6 @@ line, the background dialog's list, and the way back to the title line.
   orca_main_window_test.py FIXTURES WINDOW_PROGRAM PROGRAM
 """
 
-import os
 import re
 import subprocess
 import sys
@@ -53,11 +52,6 @@ def window_lists(program):
     return 0
 
 
-def make_title(path, artist, title):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=60",
-                    "-c:a", "libmp3lame", "-metadata", f"artist={artist}", "-metadata", f"title={title}", path],
-                   check=True, timeout=60)
-
 
 def wait_for_pattern(spoken, pattern, timeout=8):
     end = time.monotonic() + timeout
@@ -102,17 +96,11 @@ PROGRAM_STEPS = [
 
 
 def program_steps(program):
-    folder = os.environ["XDG_CONFIG_HOME"] + "/Musik"
-    config = os.environ["XDG_CONFIG_HOME"] + "/Sonavo"
-    os.makedirs(folder, exist_ok=True)
-    os.makedirs(config, exist_ok=True)
+    folder, config = orca_spoken.music_and_settings()
     for i in (1, 2, 3):
-        make_title(f"{folder}/Lied {i}.mp3", f"Interpret {i}", f"Lied {i}")
-    with open(folder + "/drei.m3u", "w") as m3u:
-        m3u.write("#EXTM3U\r\n" + "".join(f"Lied {i}.mp3\r\n" for i in (1, 2, 3)))
-    with open(config + "/Sonavo.ini", "w") as ini:
-        ini.write("[MainForm]\r\nShowSplashScreen=0\r\n[Playlist]\r\nAutoLoadPlaylist=1\r\n"
-                  f"PlaylistFilename={folder}/drei.m3u\r\n")
+        orca_spoken.make_title(f"{folder}/Lied {i}.mp3", f"Interpret {i}", f"Lied {i}")
+    orca_spoken.write_playlist(folder + "/drei.m3u", [f"Lied {i}.mp3" for i in (1, 2, 3)])
+    orca_spoken.write_ini(config, playlist=folder + "/drei.m3u")
     caption = "drei.m3u - Sonavo V1.02"
     spoken = orca_spoken.Spoken()
     failed = 0

@@ -6,7 +6,6 @@ pasting twice, and the tag dialog's fields.
   orca_playlist_edit_test.py FIXTURES PROGRAM
 """
 
-import os
 import subprocess
 import sys
 import time
@@ -14,11 +13,6 @@ import time
 sys.path.insert(0, sys.argv[1])
 import orca_spoken  # noqa: E402
 
-
-def make_title(path, artist, title):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=60",
-                    "-c:a", "libmp3lame", "-metadata", f"artist={artist}", "-metadata", f"title={title}", path],
-                   check=True, timeout=60)
 
 
 
@@ -38,17 +32,11 @@ STEPS = [
 
 
 def main(program):
-    folder = os.environ["XDG_CONFIG_HOME"] + "/Musik"
-    config = os.environ["XDG_CONFIG_HOME"] + "/Sonavo"
-    os.makedirs(folder, exist_ok=True)
-    os.makedirs(config, exist_ok=True)
+    folder, config = orca_spoken.music_and_settings()
     for i in (1, 2, 3):
-        make_title(f"{folder}/Lied {i}.mp3", f"Interpret {i}", f"Lied {i}")
-    with open(folder + "/drei.m3u", "w") as m3u:
-        m3u.write("#EXTM3U\r\n" + "".join(f"Lied {i}.mp3\r\n" for i in (1, 2, 3)))
-    with open(config + "/Sonavo.ini", "w") as ini:
-        ini.write("[MainForm]\r\nShowSplashScreen=0\r\n[Playlist]\r\nAutoLoadPlaylist=1\r\n"
-                  f"PlaylistFilename={folder}/drei.m3u\r\n")
+        orca_spoken.make_title(f"{folder}/Lied {i}.mp3", f"Interpret {i}", f"Lied {i}")
+    orca_spoken.write_playlist(folder + "/drei.m3u", [f"Lied {i}.mp3" for i in (1, 2, 3)])
+    orca_spoken.write_ini(config, playlist=folder + "/drei.m3u")
     caption = "drei.m3u - Sonavo V1.02"
     spoken = orca_spoken.Spoken()
     failed = 0

@@ -14,11 +14,6 @@ sys.path.insert(0, sys.argv[1])
 import orca_spoken  # noqa: E402
 
 
-def make_title(path, artist, title):
-    subprocess.run(["ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=5",
-                    "-c:a", "libmp3lame", "-metadata", f"artist={artist}", "-metadata", f"title={title}", path],
-                   check=True, timeout=60)
-
 
 # keys, phrases Orca must say after them (in any order)
 RANDOM_STEPS = [
@@ -57,28 +52,18 @@ COPY_STEPS = [
 
 
 def main(program, cli):
-    home = os.environ["XDG_CONFIG_HOME"]
-    folder = home + "/Musik"
-    config = home + "/Sonavo"
-    target = home + "/Stick"
-    os.makedirs(folder, exist_ok=True)
-    os.makedirs(config, exist_ok=True)
-    os.makedirs(target, exist_ok=True)
+    folder, config, target = orca_spoken.music_and_settings("Stick")
     files = []
     for i in (1, 2, 3):
         files.append(f"{folder}/Lied {i}.mp3")
-        make_title(files[-1], f"Interpret {i}", f"Lied {i}")
-    with open(folder + "/drei.m3u", "w") as m3u:
-        m3u.write("#EXTM3U\r\n" + "".join(f"Lied {i}.mp3\r\n" for i in (1, 2, 3)))
+        orca_spoken.make_title(files[-1], f"Interpret {i}", f"Lied {i}", seconds=5)
+    orca_spoken.write_playlist(folder + "/drei.m3u", [f"Lied {i}.mp3" for i in (1, 2, 3)])
     subprocess.run([cli, "library", "add", folder + "/bib.mbk", *files], check=True, timeout=60,
                    stdout=subprocess.DEVNULL)
-    with open(config + "/Sonavo.ini", "w") as ini:
-        ini.write("[MainForm]\r\nShowSplashScreen=0\r\n[Playlist]\r\nAutoLoadPlaylist=1\r\n"
-                  f"PlaylistFilename={folder}/drei.m3u\r\n"
-                  f"[MedienBib]\r\nAutoLoadMedienBib=1\r\nBibFilename={folder}/bib.mbk\r\n"
-                  "[RandomForm]\r\nSettings=7 0 0 60 240 2015 2025\r\n"
-                  f"[PlaylistCopyForm]\r\nDestinationDirectory={target}\r\nReplacePattern=0\r\n"
-                  "SpaceReplace=0\r\nCreateM3u=1\r\nCloseWindow=0\r\n")
+    orca_spoken.write_ini(config, playlist=folder + "/drei.m3u", library=folder + "/bib.mbk",
+                          more="[RandomForm]\r\nSettings=7 0 0 60 240 2015 2025\r\n"
+                          f"[PlaylistCopyForm]\r\nDestinationDirectory={target}\r\nReplacePattern=0\r\n"
+                          "SpaceReplace=0\r\nCreateM3u=1\r\nCloseWindow=0\r\n")
     caption = "drei.m3u - Sonavo V1.02"
     spoken = orca_spoken.Spoken()
     failed = 0

@@ -7,17 +7,15 @@
 #include "main_window.h"
 #include "menus/main_menus.h"
 
-#include "../speech/fake_platform.h"
-#include "audio/engine/backend.h"
-#include "audio/engine/engine.h"
 #include "audio/player.h"
 #include "library/audiofile.h"
 #include "library/medienbib.h"
+#include "make_audio.h"
 #include "playlist/playlist.h"
 #include "playlist/radiosender.h"
-#include "program_core.h"
 #include "qt_wait.h"
 #include "speech/ansagen.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +25,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -37,26 +34,10 @@
 
 using namespace sonavo;
 using app::TForm1_SNV;
+using sonavo::test::MakeMp3;
 using sonavo::test::WaitUntil;
 
-namespace {
-
-// A tagged MP3 of a sine tone, made by ffmpeg.
-bool MakeMp3(const QString& path, const QString& artist, const QString& title)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"), QStringLiteral("sine=frequency=440:duration=4"),
-             QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-metadata"),
-             QStringLiteral("artist=") + artist, QStringLiteral("-metadata"),
-             QStringLiteral("title=") + title, path});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-} // namespace
-
-class PlaylistEdit : public ::testing::Test
+class PlaylistEdit : public ProgramWindowFixture
 {
 protected:
     static void SetUpTestSuite()
@@ -66,61 +47,33 @@ protected:
         const char* artists[] = {"Czerny", "Bach", "Albinoni"};
         for (int i = 0; i < 3; ++i) {
             const QString name = Media.filePath(QStringLiteral("Lied %1.mp3").arg(i + 1));
-            ASSERT_TRUE(MakeMp3(name, QString::fromLatin1(artists[i]), QStringLiteral("Lied %1").arg(i + 1)));
+            ASSERT_TRUE(
+                MakeMp3(name, 4, QString::fromLatin1(artists[i]), QStringLiteral("Lied %1").arg(i + 1)));
         }
     }
 
     void SetUp() override
     {
-        ASSERT_TRUE(Folder.isValid());
+        ProgramWindowFixture::SetUp();
         for (int i = 0; i < 3; ++i) {
             const QString name = Folder.filePath(QStringLiteral("Lied %1.mp3").arg(i + 1));
             ASSERT_TRUE(QFile::copy(Media.filePath(QStringLiteral("Lied %1.mp3").arg(i + 1)), name));
             Files << name;
         }
-        auto backend = std::make_unique<audio::engine::OfflineBackend>();
-        backend->setOutputs({{"Hauptausgabe", true}, {"Kopfhörer", false}});
-        Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr,
-                                                   speech::test::RecordingManager(Platform, Said));
-        Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
+        Open();
         Window->Dialogs.ChooseFolder = [this](const QString&, const QString&) { return Chosen; };
-        Window->Dialogs.Message = [this](QMessageBox::Icon, const QString& text,
-                                         QMessageBox::StandardButtons) {
-            Messages << text;
-            return Answer;
-        };
         Edit().OpenFiles = [this](const QString&, const QString&, const QString&) { return ChosenFiles; };
-        Window->show();
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        Show();
         ChosenFiles = Files;
         ASSERT_TRUE(Trigger("MM_PL_Dateien"));
         ASSERT_EQ(Playlist().Count(), 3);
         Messages.clear();
     }
 
-    void TearDown() override
-    {
-        Window.reset();
-        Core.reset();
-        Engine.reset();
-    }
-
     app::TPlaylistEditCommands& Edit() { return *Window->PlaylistEdit(); }
     playlist::TPlaylist& Playlist() { return Core->PlayList(); }
     int Selected() { return Window->CB_Playlist->SelectedIndex(); }
     void Select(int row) { Window->CB_Playlist->SetSelectedIndex(row); }
-
-    // As a menu does: the enabling rules first, then the item.
-    bool Trigger(const char* name)
-    {
-        Window->ApplyMenuStates();
-        QAction* a = Window->Action(QString::fromLatin1(name));
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        return true;
-    }
 
     // The playlist as the titles of its entries.
     QStringList Titles()
@@ -134,27 +87,14 @@ protected:
     void FillLibrary()
     {
         library::TMedienBib& bib = Core->MedienBib();
-        for (const QString& f : Files) {
-            auto* entry = new library::TAudioFile;
-            entry->GetAudioData(f);
-            bib.AddToUpdateList(entry);
-        }
-        bib.NewFilesUpdate(false);
+        AddToLibrary(Files);
         ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && Window->CB_MedienBib->Count() == 3; }));
     }
 
     static QTemporaryDir Media;
-    QTemporaryDir Folder;
-    std::unique_ptr<audio::engine::Engine> Engine;
-    std::unique_ptr<app::TProgramCore> Core;
-    std::unique_ptr<TForm1_SNV> Window;
     QStringList Files;
     QStringList ChosenFiles;
     QString Chosen;
-    QMessageBox::StandardButton Answer = QMessageBox::Yes;
-    QStringList Messages;
-    speech::test::TFakeState Platform;
-    QStringList Said; // what went to the screen reader
 };
 
 QTemporaryDir PlaylistEdit::Media;

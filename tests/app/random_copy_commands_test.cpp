@@ -6,17 +6,14 @@
 #include "list_selector.h"
 #include "main_window.h"
 
-#include "../speech/fake_platform.h"
-#include "audio/engine/backend.h"
-#include "audio/engine/engine.h"
 #include "library/audiofile.h"
 #include "library/medienbib.h"
+#include "make_audio.h"
 #include "modal_dialog.h"
 #include "playlist/playlist.h"
 #include "playlist/playlist_copy.h"
-#include "program_core.h"
 #include "qt_wait.h"
-#include "settings/settings_file.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,7 +23,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,21 +35,10 @@
 
 using namespace sonavo;
 using app::TForm1_SNV;
+using sonavo::test::MakeMp3;
 using sonavo::test::WaitUntil;
 
 namespace {
-
-bool MakeMp3(const QString& path, double seconds, const QString& artist, const QString& title)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:a"),
-             QStringLiteral("libmp3lame"), QStringLiteral("-metadata"), QStringLiteral("artist=") + artist,
-             QStringLiteral("-metadata"), QStringLiteral("title=") + title, path});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
 
 template <typename T> void OnDialog(std::function<void(T&)> step)
 {
@@ -62,35 +47,17 @@ template <typename T> void OnDialog(std::function<void(T&)> step)
 
 } // namespace
 
-class RandomCopyCommands : public ::testing::Test
+class RandomCopyCommands : public ProgramWindowFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Folder.isValid());
-        auto backend = std::make_unique<audio::engine::OfflineBackend>();
-        backend->setOutputs({{"Hauptausgabe", true}});
-        Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr,
-                                                   speech::test::RecordingManager(Platform, Said));
-        Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
-        Window->Dialogs.Message = [this](QMessageBox::Icon, const QString& text,
-                                         QMessageBox::StandardButtons) {
-            Messages << text;
-            return QMessageBox::Ok;
-        };
-        Env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
-        ASSERT_TRUE(QDir().mkpath(Env.SettingsFolder));
+        ProgramWindowFixture::SetUp();
+        Open({{"Hauptausgabe", true}});
         Env.DefaultDestinationDirectory = Folder.filePath(QStringLiteral("musik/"));
         // Not a first start (no search offered), nothing loaded on its own.
-        QFile ini(Env.SettingsFolder + QStringLiteral("Sonavo.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Playlist]\r\nAutoLoadPlaylist=0\r\n[MedienBib]\r\nAutoLoadMedienBib=0\r\n");
-        ini.close();
-        Window->LoadIni(Env);
-        Window->show();
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        LoadIni("[Playlist]\r\nAutoLoadPlaylist=0\r\n[MedienBib]\r\nAutoLoadMedienBib=0\r\n");
+        Show();
 
         const QDir src(Folder.filePath(QStringLiteral("quelle")));
         ASSERT_TRUE(src.mkpath(QStringLiteral(".")));
@@ -103,33 +70,12 @@ protected:
             ASSERT_TRUE(QFile::copy(first, Files.last()));
         }
         library::TMedienBib& bib = *Window->MedienBib();
-        for (const QString& f : Files) {
-            auto* entry = new library::TAudioFile;
-            entry->GetAudioData(f);
-            bib.AddToUpdateList(entry);
-        }
-        bib.NewFilesUpdate(false);
+        AddToLibrary(Files);
         ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && Window->CB_MedienBib->Count() == 8; }));
         Messages.clear();
     }
 
-    void TearDown() override
-    {
-        Window.reset();
-        Core.reset();
-        Engine.reset();
-    }
-
     playlist::TPlaylist& Playlist() { return *Window->PlayList(); }
-
-    bool Trigger(const char* name)
-    {
-        Window->ApplyMenuStates();
-        QAction* a = Window->Action(QString::fromLatin1(name));
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        return true;
-    }
 
     // What the settings file holds now.
     settings::TSettingsValues Stored()
@@ -150,15 +96,7 @@ protected:
         Window->RefillPlaylist(count > 0 ? 0 : -1);
     }
 
-    QTemporaryDir Folder;
-    speech::test::TFakeState Platform;
-    QStringList Said; // what the screen reader was given
-    settings::TSettingsEnvironment Env;
-    std::unique_ptr<audio::engine::Engine> Engine;
-    std::unique_ptr<app::TProgramCore> Core;
-    std::unique_ptr<TForm1_SNV> Window;
     QStringList Files;
-    QStringList Messages;
 };
 
 TEST_F(RandomCopyCommands, RandomPlaylistIsAppendedWithItsBoxAndSelection)

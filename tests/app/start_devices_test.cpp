@@ -6,15 +6,16 @@
 #include "menus/main_menus.h"
 #include "program_core.h"
 
-#include "../speech/fake_platform.h"
 #include "audio/engine/backend.h"
 #include "audio/engine/engine.h"
 #include "audio/player.h"
 #include "audio/soundcards.h"
+#include "make_audio.h"
 #include "playlist/playlist.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"
 #include "speech/srd_manager.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,7 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -43,17 +43,10 @@ namespace {
 
 constexpr const char* kMic = "Offline-Aufnahme";
 
-// A tagged MP3 of a sine tone, made by ffmpeg.
+// A tagged MP3 of a sine tone.
 bool MakeMp3(const QString& path, double seconds)
 {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:a"),
-             QStringLiteral("libmp3lame"), QStringLiteral("-metadata"), QStringLiteral("artist=Interpret"),
-             QStringLiteral("-metadata"), QStringLiteral("title=Lied"), path});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return sonavo::test::MakeMp3(path, seconds, QStringLiteral("Interpret"), QStringLiteral("Lied"));
 }
 
 // Feeds the offline microphone like a sound card would, while it lives.
@@ -89,70 +82,15 @@ void AltGr(QWidget* w, QEvent::Type type)
 
 } // namespace
 
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
-class StartDevices : public ::testing::Test
+class StartDevices : public ProgramWindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Folder.isValid());
-        Env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
-        ASSERT_TRUE(QDir().mkpath(Env.SettingsFolder));
-    }
-
-    void TearDown() override
-    {
-        Window.reset();
-        Core.reset();
-        Engine.reset();
-    }
-
     // The program on `outputs` (the first is the system's standard device) and the offline microphone.
     void Open(std::vector<audio::engine::BackendDevice> outputs = {{"Hauptausgabe", true},
                                                                    {"Kopfhörer", false}})
     {
-        auto backend = std::make_unique<audio::engine::OfflineBackend>();
-        backend->setOutputs(std::move(outputs));
-        backend->setInputs({{kMic, true}, {"Zweites Mikrofon", false}});
-        Backend = backend.get();
-        Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        auto manager = speech::test::RecordingManager(Platform, Said);
-        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr, std::move(manager));
-        Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
-        Window->Dialogs.Message = [this](QMessageBox::Icon, const QString& text,
-                                         QMessageBox::StandardButtons) {
-            Messages << text;
-            return QMessageBox::No;
-        };
-    }
-
-    void WriteIni(const QString& text)
-    {
-        QFile ini(Env.SettingsFolder + QStringLiteral("Sonavo.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write(text.toUtf8());
-    }
-
-    void Show()
-    {
-        Window->show();
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
-    }
-
-    bool Trigger(const char* name)
-    {
-        Window->ApplyMenuStates();
-        QAction* a = Window->Action(QString::fromLatin1(name));
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        return true;
+        Answer = QMessageBox::No;
+        ProgramWindowFixture::Open(std::move(outputs), {{kMic, true}, {"Zweites Mikrofon", false}});
     }
 
     bool Checked(const char* name)
@@ -161,25 +99,8 @@ protected:
         return Window->Action(QString::fromLatin1(name))->isChecked();
     }
 
-    void Render(int device, double seconds)
-    {
-        std::vector<float> out(size_t(seconds * 44100) * 2);
-        Engine->renderOffline(device, out.data(), int(seconds * 44100));
-        Engine->waitForSyncs();
-    }
-
     playlist::TPlaylist& Playlist() { return Core->PlayList(); }
     audio::TPlayer& Player() { return *Playlist().Player(); }
-
-    QTemporaryDir Folder;
-    settings::TSettingsEnvironment Env;
-    audio::engine::OfflineBackend* Backend = nullptr;
-    std::unique_ptr<audio::engine::Engine> Engine;
-    std::unique_ptr<app::TProgramCore> Core;
-    std::unique_ptr<TForm1_SNV> Window;
-    speech::test::TFakeState Platform;
-    QStringList Said;
-    QStringList Messages;
 };
 
 TEST_F(StartDevices, RememberedPositionSurvivesTheStoredOutput)
@@ -195,7 +116,8 @@ TEST_F(StartDevices, RememberedPositionSurvivesTheStoredOutput)
     ASSERT_NO_FATAL_FAILURE(WriteIni(QStringLiteral("[Player]\nMainDevice=2\nHeadsetDevice=1\n"
                                                     "[Playlist]\nSavePlayingTime=1\nPlaylistFilename=%1\n"
                                                     "PlayingIndex1=0\nPlayingIndex2=-1\nPlayingTime=3\n")
-                                         .arg(m3u.fileName())));
+                                         .arg(m3u.fileName())
+                                         .toUtf8()));
     Window->LoadIni(Env);
     ASSERT_NO_FATAL_FAILURE(Show());
     EXPECT_EQ(Playlist().MainDevice(), 2u);
@@ -206,7 +128,7 @@ TEST_F(StartDevices, RememberedPositionSurvivesTheStoredOutput)
     EXPECT_EQ(Playlist().Status(), playlist::plsPlay);
     EXPECT_TRUE(Window->Lbl_Titel->text().contains(QStringLiteral("(0:03m/0:10m")))
         << Window->Lbl_Titel->text().toStdString();
-    Render(2, 0.5);
+    Render(0.5, 2);
     EXPECT_GE(Playlist().PlayingTime(), 3.0);
     EXPECT_LT(Playlist().PlayingTime(), 5.0);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(QLatin1Char('|')).toStdString();
@@ -260,7 +182,7 @@ TEST_F(StartDevices, FailedSwitchOnLeavesTheMicrophoneUnmarked)
 TEST_F(StartDevices, MicrophoneVolumeGoesToThePlayerAndBack)
 {
     Open();
-    ASSERT_NO_FATAL_FAILURE(WriteIni(QStringLiteral("[Player]\nMicrophoneVolume=40\n")));
+    ASSERT_NO_FATAL_FAILURE(WriteIni("[Player]\nMicrophoneVolume=40\n"));
     Window->LoadIni(Env);
     ASSERT_NO_FATAL_FAILURE(Show());
     EXPECT_NEAR(Player().MicrophoneVolume(), 40.0, 0.01);
@@ -324,8 +246,8 @@ TEST_F(StartDevices, FolderDialogsStartInMusicOrHome)
 
     Open();
     // The remembered playlist lay in a folder that is gone.
-    ASSERT_NO_FATAL_FAILURE(
-        WriteIni(QStringLiteral("[Playlist]\nPlaylistFilename=%1\n").arg(h + QStringLiteral("Weg/alt.m3u"))));
+    ASSERT_NO_FATAL_FAILURE(WriteIni(
+        QStringLiteral("[Playlist]\nPlaylistFilename=%1\n").arg(h + QStringLiteral("Weg/alt.m3u")).toUtf8()));
     Window->LoadIni(Env);
     QStringList starts;
     Window->Dialogs.ChooseFolder = [&](const QString&, const QString& start) {

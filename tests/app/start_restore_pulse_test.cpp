@@ -6,6 +6,7 @@
 
 #include "audio/engine/engine.h"
 #include "audio/soundcards.h"
+#include "make_audio.h"
 #include "playlist/playlist.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -33,15 +33,10 @@ namespace {
 // 440 Hz for the first three seconds, 880 Hz after: what sounds tells where playback started.
 bool MakeChangingTone(const QString& path)
 {
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("aevalsrc=0.5*sin(2*PI*if(lt(t\\,3)\\,440\\,880)*t):s=44100:c=stereo:d=10"),
-             QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-metadata"),
-             QStringLiteral("artist=Interpret"), QStringLiteral("-metadata"), QStringLiteral("title=Wechsel"),
-             path});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return sonavo::test::MakeAudioFile(
+        path, QStringLiteral("aevalsrc=0.5*sin(2*PI*if(lt(t\\,3)\\,440\\,880)*t):s=44100:c=stereo:d=10"),
+        {QStringLiteral("-c:a"), QStringLiteral("libmp3lame")},
+        {QStringLiteral("artist=Interpret"), QStringLiteral("title=Wechsel")});
 }
 
 int DeviceNamed(const audio::TSoundcards& cards, const std::string& name)

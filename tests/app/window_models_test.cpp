@@ -7,16 +7,15 @@
 #include "main_window.h"
 #include "menus/main_menus.h"
 
-#include "../speech/fake_platform.h"
-#include "audio/engine/backend.h"
-#include "audio/engine/engine.h"
 #include "audio/player.h"
 #include "library/audiofile.h"
 #include "library/medienbib.h"
+#include "make_audio.h"
 #include "playlist/playlist.h"
 #include "program_core.h"
 #include "qt_wait.h"
 #include "settings/settings_file.h"
+#include "window_fixture.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,7 +26,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSlider>
 #include <QSystemTrayIcon>
@@ -40,60 +38,20 @@
 
 using namespace sonavo;
 using app::TForm1_SNV;
+using sonavo::test::MakeMp3;
 using sonavo::test::WaitUntil;
 
-namespace {
-
-// A tagged MP3 of a sine tone, made by ffmpeg.
-bool MakeMp3(const QString& path, double seconds, const QString& artist, const QString& title)
-{
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"),
-            {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
-             QStringLiteral("lavfi"), QStringLiteral("-i"),
-             QStringLiteral("sine=frequency=440:duration=%1").arg(seconds), QStringLiteral("-c:a"),
-             QStringLiteral("libmp3lame"), QStringLiteral("-metadata"), QStringLiteral("artist=") + artist,
-             QStringLiteral("-metadata"), QStringLiteral("title=") + title, path});
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-struct TMessage
-{
-    QMessageBox::Icon Icon;
-    QString Text;
-};
-
-} // namespace
-
-QT_BEGIN_NAMESPACE
-void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-QT_END_NAMESPACE
-
-class WindowModels : public ::testing::Test
+class WindowModels : public ProgramWindowFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Folder.isValid());
-        auto backend = std::make_unique<audio::engine::OfflineBackend>();
-        backend->setOutputs({{"Hauptausgabe", true}, {"Kopfhörer", false}});
-        Engine = std::make_unique<audio::engine::Engine>(std::move(backend));
-        Core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine, nullptr,
-                                                   speech::test::RecordingManager(Platform, Said));
-        Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
+        ProgramWindowFixture::SetUp();
+        Answer = QMessageBox::Ok;
+        Open();
         Window->Dialogs.OpenFile = [this](const QString&, const QString&, const QString&) { return Chosen; };
         Window->Dialogs.SaveFile = [this](const QString&, const QString&, const QString&) { return Chosen; };
-        Window->Dialogs.Message = [this](QMessageBox::Icon icon, const QString& text,
-                                         QMessageBox::StandardButtons) {
-            Messages.push_back({icon, text});
-            return Answer;
-        };
-        Window->show();
-        Window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        Show();
         for (int i = 0; i < 3; ++i) {
             const QString name = Folder.filePath(QStringLiteral("Lied %1.mp3").arg(i + 1));
             ASSERT_TRUE(MakeMp3(name, 5.0, QStringLiteral("Interpret %1").arg(i + 1),
@@ -110,43 +68,11 @@ protected:
         ASSERT_EQ(Playlist().Count(), 3);
     }
 
-    void TearDown() override
-    {
-        Window.reset();
-        Core.reset();
-        Engine.reset();
-    }
-
     playlist::TPlaylist& Playlist() { return *Window->PlayList(); }
     audio::TPlayer& Player() { return *Playlist().Player(); }
 
-    // As a menu does: the enabling rules first, then the item.
-    bool Trigger(const char* name)
-    {
-        Window->ApplyMenuStates();
-        QAction* a = Window->Action(QString::fromLatin1(name));
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        return true;
-    }
-
-    void Render(double seconds)
-    {
-        std::vector<float> out(size_t(seconds * 44100) * 2);
-        Engine->renderOffline(1, out.data(), int(seconds * 44100));
-        Engine->waitForSyncs();
-    }
-
-    QTemporaryDir Folder;
-    speech::test::TFakeState Platform;
-    QStringList Said; // what the screen reader was given
-    std::unique_ptr<audio::engine::Engine> Engine;
-    std::unique_ptr<app::TProgramCore> Core;
-    std::unique_ptr<TForm1_SNV> Window;
     QStringList Files;
     QString Chosen;
-    QMessageBox::StandardButton Answer = QMessageBox::Ok;
-    std::vector<TMessage> Messages;
 };
 
 TEST_F(WindowModels, PlaybackCommandsDriveThePlaylistAndItsPlayer)
@@ -273,7 +199,7 @@ TEST_F(WindowModels, PreListeningOnTheHeadset)
     ASSERT_TRUE(Trigger("PM_PL_HierAbspielen"));
     EXPECT_EQ(Playlist().PlayingIndex1(), 2);
     EXPECT_EQ(Playlist().Status(), playlist::plsPlay);
-    EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(WindowModels, PlaylistFilesThroughTheMenu)
@@ -303,8 +229,8 @@ TEST_F(WindowModels, PlaylistFilesThroughTheMenu)
     // Loading over changes asks first; Cancel keeps everything.
     Answer = QMessageBox::Cancel;
     ASSERT_TRUE(Trigger("MM_PL_Laden"));
-    ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].Text, QStringLiteral("Änderungen an der Playlist speichern?"));
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Änderungen an der Playlist speichern?"));
     EXPECT_EQ(Playlist().Count(), 6);
     // No: loads without saving.
     Answer = QMessageBox::No;
@@ -325,17 +251,17 @@ TEST_F(WindowModels, PlaylistFilesThroughTheMenu)
         << written.toStdString();
 
     // A file that does not exist.
-    Messages.clear();
+    Boxes.clear();
     Chosen = Folder.filePath(QStringLiteral("fehlt.m3u"));
     ASSERT_TRUE(Trigger("MM_PL_Laden"));
-    ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].Text, QStringLiteral("Die Playlist-Datei \"%1\" existiert nicht!").arg(Chosen));
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Die Playlist-Datei \"%1\" existiert nicht!").arg(Chosen));
     EXPECT_EQ(Playlist().Count(), 3);
 
     // New playlist: empty, new, named in the same folder.
-    Messages.clear();
+    Boxes.clear();
     ASSERT_TRUE(Trigger("MM_PL_Neu"));
-    EXPECT_TRUE(Messages.empty()); // nothing unsaved
+    EXPECT_TRUE(Boxes.empty()); // nothing unsaved
     EXPECT_EQ(Playlist().Count(), 0);
     EXPECT_EQ(Window->CB_Playlist->Count(), 0);
     EXPECT_TRUE(Window->PlaylistFiles()->NeuePlaylistS());
@@ -381,8 +307,8 @@ TEST_F(WindowModels, SettingsAtStartAndAtTheEnd)
     EXPECT_NEAR(Playlist().PlayingTime(), 2.0, 0.1);
     EXPECT_EQ(Window->windowTitle(), QStringLiteral("drei.m3u - Sonavo V1.02"));
     EXPECT_EQ(Window->Lbl_Titel->text(), QStringLiteral("Interpret 3 | Lied 3 | (0:05m - 3/3)"));
-    ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].Text, QStringLiteral("Fehler beim Laden der Mediathek!"));
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Fehler beim Laden der Mediathek!"));
     // The loaded playlist heads the history at the end of the playlist menu; a click loads it.
     QAction* history = Window->Menus().MM_Playlist->actions().last();
     EXPECT_TRUE(history->text().endsWith(QStringLiteral("drei.m3u"))) << history->text().toStdString();
@@ -405,21 +331,6 @@ TEST_F(WindowModels, SettingsAtStartAndAtTheEnd)
     EXPECT_EQ(stored.Values.PlaylistFilename, Folder.filePath(QStringLiteral("drei.m3u")));
 }
 
-namespace {
-
-// The three files as library entries, through the merge job as a scan would bring them.
-void FillLibrary(library::TMedienBib& bib, const QStringList& files)
-{
-    for (const QString& f : files) {
-        auto* entry = new library::TAudioFile;
-        entry->GetAudioData(f);
-        bib.AddToUpdateList(entry);
-    }
-    bib.NewFilesUpdate(false);
-}
-
-} // namespace
-
 TEST_F(WindowModels, LibraryFilesSortAndHistory)
 {
     library::TMedienBib& bib = *Window->MedienBib();
@@ -427,7 +338,7 @@ TEST_F(WindowModels, LibraryFilesSortAndHistory)
     env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
     ASSERT_TRUE(QDir().mkpath(env.SettingsFolder));
     Window->LoadIni(env);
-    FillLibrary(bib, Files);
+    AddToLibrary(Files);
     ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && Window->CB_MedienBib->Count() == 3; }));
     EXPECT_TRUE(bib.Changed());
 
@@ -459,12 +370,12 @@ TEST_F(WindowModels, LibraryFilesSortAndHistory)
     EXPECT_TRUE(bib.Changed());
 
     // Loading another file while the library has changes asks first; Abbrechen changes nothing.
-    Messages.clear();
+    Boxes.clear();
     Answer = QMessageBox::Cancel;
     Chosen = saved;
     ASSERT_TRUE(Trigger("MM_MB_Laden"));
-    ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].Text, QStringLiteral("Änderungen an der Mediathek speichern?"));
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Änderungen an der Mediathek speichern?"));
     EXPECT_EQ(bib.Count(), 0);
     Answer = QMessageBox::No;
     ASSERT_TRUE(Trigger("MM_MB_Laden"));
@@ -485,10 +396,10 @@ TEST_F(WindowModels, LibraryFilesSortAndHistory)
     EXPECT_TRUE(entry->text().startsWith(QStringLiteral("&1 ")));
     // The job's status is 0 before its queued "idle" message re-enables the history entries.
     ASSERT_TRUE(WaitUntil([&] { return entry->isEnabled(); }));
-    Messages.clear();
+    Boxes.clear();
     entry->trigger();
-    ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].Text, QStringLiteral("Die Mediathek-Datei \"%1\" existiert nicht!").arg(gone));
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Die Mediathek-Datei \"%1\" existiert nicht!").arg(gone));
     EXPECT_EQ(Window->Settings()->MB_History[0], gone);
     EXPECT_EQ(bib.Count(), 3);
 
@@ -513,7 +424,7 @@ TEST_F(WindowModels, AFailedLibraryOpenKeepsTheLibraryItsFileAndItsState)
     env.SettingsFolder = Folder.filePath(QStringLiteral("cfg/"));
     ASSERT_TRUE(QDir().mkpath(env.SettingsFolder));
     Window->LoadIni(env);
-    FillLibrary(bib, Files);
+    AddToLibrary(Files);
     ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && Window->CB_MedienBib->Count() == 3; }));
     const QString saved = Folder.filePath(QStringLiteral("meine.mbk"));
     Chosen = saved;
@@ -535,12 +446,12 @@ TEST_F(WindowModels, AFailedLibraryOpenKeepsTheLibraryItsFileAndItsState)
         if (a->objectName().startsWith(QStringLiteral("thistory")) && a->text().endsWith(notALibrary))
             entry = a;
     ASSERT_NE(entry, nullptr);
-    Messages.clear();
+    Boxes.clear();
     Answer = QMessageBox::No;
     entry->trigger();
-    ASSERT_EQ(Messages.size(), 2u);
-    EXPECT_EQ(Messages[0].Text, QStringLiteral("Änderungen an der Mediathek speichern?"));
-    EXPECT_EQ(Messages[1].Text,
+    ASSERT_EQ(Boxes.size(), 2u);
+    EXPECT_EQ(Boxes[0].Text, QStringLiteral("Änderungen an der Mediathek speichern?"));
+    EXPECT_EQ(Boxes[1].Text,
               QStringLiteral("Die Mediathek \"%1\" konnte nicht geladen werden!").arg(notALibrary));
 
     // Everything as it was: entries, shown lines and selection, file name, changed state, status.
@@ -569,11 +480,7 @@ TEST_F(WindowModels, AppendingFilesListsEveryAudioFormatOfTheStartFolder)
     const QString folder = Folder.filePath(QStringLiteral("formate/"));
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString flac = folder + QStringLiteral("Klang.flac");
-    QProcess p;
-    p.start(QStringLiteral("ffmpeg"), {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
-                                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                                       QStringLiteral("sine=frequency=440:duration=1"), flac});
-    ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0);
+    ASSERT_TRUE(sonavo::test::MakeAudioFile(flac, sonavo::test::SineTone(1)));
     QFile text(folder + QStringLiteral("liesmich.txt"));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.close();
@@ -671,11 +578,11 @@ TEST_F(WindowModels, RestoringDefaultsKeepsPlaylistAndPosition)
     EXPECT_TRUE(Playlist().PlayingRandom());
     EXPECT_EQ(Window->Tb_Playlist->value(), 30);
 
-    Messages.clear();
+    Boxes.clear();
     Answer = QMessageBox::Yes;
     ASSERT_TRUE(Trigger("MM_E_Standardeinstellungen"));
-    ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].Text,
+    ASSERT_EQ(Boxes.size(), 1u);
+    EXPECT_EQ(Boxes[0].Text,
               QStringLiteral("Sollen alle Einstellungen auf Standardwerte zurückgesetzt werden?"));
     EXPECT_EQ(Window->Tb_Playlist->value(), 80);
     EXPECT_NEAR(Player().MainVolume(), 80.0, 0.5);
@@ -726,7 +633,7 @@ TEST_F(WindowModels, FirstStartOffersASearch)
     Core.reset();
     auto core = std::make_unique<app::TProgramCore>(Folder.path(), *Engine);
     auto window = std::make_unique<TForm1_SNV>(Folder.path(), core.get());
-    std::vector<TMessage> asked;
+    std::vector<TBox> asked;
     window->Dialogs.Message = [&](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons) {
         asked.push_back({icon, text});
         return QMessageBox::No;
@@ -760,7 +667,7 @@ TEST_F(WindowModels, FirstStartOffersASearch)
 TEST_F(WindowModels, LibraryEntriesIntoThePlaylistAndBack)
 {
     library::TMedienBib& bib = *Window->MedienBib();
-    FillLibrary(bib, Files);
+    AddToLibrary(Files);
     ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && Window->CB_MedienBib->Count() == 3; }));
     ASSERT_TRUE(Trigger("MM_PL_Neu"));
     ASSERT_EQ(Playlist().Count(), 0);
@@ -808,12 +715,12 @@ TEST_F(WindowModels, LibraryEntriesIntoThePlaylistAndBack)
         if (!bib.AudioFileExists(Playlist().Playlist(i)->Pfad())) missing = i;
     ASSERT_GE(missing, 0);
     Window->CB_Playlist->SetSelectedIndex(missing);
-    Messages.clear();
+    Boxes.clear();
     Answer = QMessageBox::Yes;
     ASSERT_TRUE(Trigger("PM_PL_GeheEintragMedienBib"));
-    ASSERT_EQ(Messages.size(), 1u);
+    ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(
-        Messages[0].Text,
+        Boxes[0].Text,
         QStringLiteral("Die Audiodatei wurde nicht in der Mediathek gefunden! Soll sie aufgenommen werden?"));
     EXPECT_EQ(bib.Count(), 3);
     EXPECT_EQ(Window->CB_MedienBib->Count(), 3);
@@ -824,7 +731,7 @@ TEST_F(WindowModels, AtStartThePlaylistTakesTheLoadedLibrarysRecords)
 {
     // A library whose record of the first title carries another artist than the file's own tag.
     library::TMedienBib& bib = *Window->MedienBib();
-    FillLibrary(bib, Files);
+    AddToLibrary(Files);
     ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && bib.Count() == 3; }));
     int index = -1;
     ASSERT_TRUE(bib.ChangeEigenschaften(index, Files[0], QStringLiteral("Aus der Mediathek"),
@@ -849,20 +756,20 @@ TEST_F(WindowModels, AtStartThePlaylistTakesTheLoadedLibrarysRecords)
     Window = std::make_unique<TForm1_SNV>(Folder.path(), Core.get());
     Window->Dialogs.Message = [this](QMessageBox::Icon icon, const QString& text,
                                      QMessageBox::StandardButtons) {
-        Messages.push_back({icon, text});
+        Boxes.push_back({icon, text});
         return QMessageBox::Ok;
     };
     Window->LoadIni(env);
     ASSERT_EQ(Playlist().Count(), 3);
     EXPECT_EQ(Playlist().Playlist(0)->Artist(), QStringLiteral("Aus der Mediathek"));
     EXPECT_EQ(Window->MedienBib()->Count(), 3);
-    EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(WindowModels, ALibraryReadInPartIsSaidAndKeptBeforeItIsSaved)
 {
     library::TMedienBib& bib = *Window->MedienBib();
-    FillLibrary(bib, Files);
+    AddToLibrary(Files);
     ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0 && bib.Count() == 3; }));
     const QString whole = Folder.filePath(QStringLiteral("ganz.mbk"));
     ASSERT_TRUE(bib.SaveToFile(whole).Ok);
@@ -877,13 +784,13 @@ TEST_F(WindowModels, ALibraryReadInPartIsSaidAndKeptBeforeItIsSaved)
     out.close();
 
     bib.SetChanged(false);
-    Messages.clear();
+    Boxes.clear();
     Window->Library()->MedienBibOeffnen(cut);
     ASSERT_TRUE(WaitUntil([&] { return bib.UpdateStatus() == 0; }));
-    ASSERT_FALSE(Messages.empty());
-    EXPECT_TRUE(Messages[0].Text.contains(QStringLiteral("konnte nur teilweise gelesen werden")))
-        << Messages[0].Text.toStdString();
-    EXPECT_TRUE(Messages[0].Text.contains(library::TMedienBib::DamagedCopyName(cut)));
+    ASSERT_FALSE(Boxes.empty());
+    EXPECT_TRUE(Boxes[0].Text.contains(QStringLiteral("konnte nur teilweise gelesen werden")))
+        << Boxes[0].Text.toStdString();
+    EXPECT_TRUE(Boxes[0].Text.contains(library::TMedienBib::DamagedCopyName(cut)));
 
     // The next save keeps what was there as the copy it named.
     const QString keptAs = library::TMedienBib::DamagedCopyName(cut);

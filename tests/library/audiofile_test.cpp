@@ -1,12 +1,12 @@
 #include "library/audiofile.h"
 #include "library/bytestream.h"
+#include "make_audio.h"
 #include "test_bytes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -643,11 +643,9 @@ TEST(AudioFileData, YearOfFullDatesInFilesMadeByFfmpeg)
     };
     for (const auto& [name, codec] : files) {
         const QString path = dir.path() + "/" + name;
-        QProcess p;
-        p.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=duration=1"} + codec +
-                              QStringList{"-metadata", "date=2004-05-01", "-metadata", "title=Tür", path});
-        ASSERT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0)
-            << name << p.readAllStandardError().toStdString();
+        ASSERT_TRUE(
+            sonavo::test::MakeAudioFile(path, "sine=duration=1", codec, {"date=2004-05-01", "title=Tür"}))
+            << name;
         TAudioFile f;
         f.GetAudioData(path);
         EXPECT_EQ(f.Titel(), "Tür") << name;

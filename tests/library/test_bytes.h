@@ -1,5 +1,7 @@
 #pragma once
 // Hand-built little-endian byte fixtures for record and library file tests.
+#include "qt_print.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,11 +9,6 @@
 #include <cstring>
 #include <initializer_list>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace sonavo::library::test {
 
