@@ -1,6 +1,9 @@
 #include "dialogs/file_dialogs.h"
 
+#include "speech/srd_manager.h"
+
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QEvent>
 #include <QFileInfo>
@@ -8,6 +11,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -19,6 +24,9 @@ TFileDialog::TFileDialog(QWidget* parent, const QString& title, const QString& f
 {
     setFileMode(mode);
     if (mode == Directory) setOption(ShowDirsOnly);
+    // Qt remembers the last view in its own settings; the detail view is read row by row with
+    // every column and each folder as "collapsed".
+    setViewMode(List);
     // "Playlisten" instead of "Playlisten (*.m3u *.m3u8)".
     setOption(HideNameFilterDetails);
     if (mode == Directory) setLabelText(Accept, QStringLiteral("Diesen Ordner wählen"));
@@ -33,12 +41,60 @@ TFileDialog::TFileDialog(QWidget* parent, const QString& title, const QString& f
     }
     for (const char* name : {"listView", "treeView"})
         if (auto* view = findChild<QAbstractItemView*>(QLatin1String(name))) view->installEventFilter(this);
+    // Qt's file list tells the screen reader nothing when its current entry changes: Down and Enter
+    // were silent. The entry is reported as the list view in the program's own lists does.
+    if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
+        list && list->selectionModel()) {
+        connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                [list] { ReportCurrentEntry(list); });
+        if (QAbstractItemModel* model = list->model()) {
+            const auto forget = [list] { ForgetListCells(list); };
+            connect(model, &QAbstractItemModel::layoutChanged, list, forget);
+            connect(model, &QAbstractItemModel::rowsInserted, list, forget);
+            connect(model, &QAbstractItemModel::rowsRemoved, list, forget);
+        }
+    }
     if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         connect(edit, &QLineEdit::textEdited, this, [this] { FTyped = true; });
 }
 
+void TFileDialog::ForgetListCells(QAbstractItemView* view)
+{
+    if (!QAccessible::isActive()) return;
+    // The list's accessible cells are kept by position; the folder model sorts its entries after it
+    // read them without telling the accessibility layer, so a kept cell named another entry.
+    QAccessibleTableModelChangeEvent reset(view, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::updateAccessibility(&reset);
+}
+
+void TFileDialog::ReportCurrentEntry(QAbstractItemView* view)
+{
+    if (!view->hasFocus() || !QAccessible::isActive()) return;
+    const QModelIndex current = view->currentIndex();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(view);
+    if (!current.isValid() || !list || !list->tableInterface()) return;
+    ForgetListCells(view);
+    if (QAccessibleInterface* cell = list->tableInterface()->cellAt(current.row(), 0)) {
+        QAccessibleEvent focus(cell, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
 bool TFileDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && watched->objectName() == QLatin1String("listView")) {
+        // After Qt's own focus event for the list, so that its entry is read last; a list without a
+        // current entry starts at its first one.
+        QPointer<QAbstractItemView> view = static_cast<QAbstractItemView*>(watched);
+        QTimer::singleShot(0, this, [view] {
+            if (!view || !view->hasFocus()) return;
+            if (!view->currentIndex().isValid() && view->model() &&
+                view->model()->rowCount(view->rootIndex()) > 0)
+                view->setCurrentIndex(view->model()->index(0, 0, view->rootIndex()));
+            else
+                ReportCurrentEntry(view);
+        });
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         auto* view = qobject_cast<QAbstractItemView*>(watched);
@@ -64,21 +120,42 @@ void TFileDialog::EnterFolder(const QString& path)
     // The new folder's first entry becomes current once it is read, so that the screen reader has a
     // line to read and Down starts at the top.
     auto* model = findChild<QFileSystemModel*>();
+    if (!model) return;
+    const QModelIndex root = model->index(path);
+    if (model->rowCount(root) > 0) {
+        FolderShown(path);
+        return;
+    }
+    // The model reads the folder on its own thread; a folder it read before may not report again.
+    auto done = std::make_shared<bool>(false);
+    auto shown = [this, path, done] {
+        if (*done) return;
+        *done = true;
+        FolderShown(path);
+    };
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(model, &QFileSystemModel::directoryLoaded, this,
+                    [model, root, once, shown](const QString& loaded) {
+                        if (model->index(loaded) != root) return;
+                        QObject::disconnect(*once);
+                        shown();
+                    });
+    QTimer::singleShot(kFolderReadMs, this, shown);
+}
+
+void TFileDialog::FolderShown(const QString& path)
+{
+    auto* model = findChild<QFileSystemModel*>();
     auto* view = findChild<QAbstractItemView*>(QStringLiteral("listView"));
     if (!model || !view) return;
     const QModelIndex root = model->index(path);
+    if (view->rootIndex() != root) return; // the user went on meanwhile
     if (model->rowCount(root) > 0) {
         view->setCurrentIndex(model->index(0, 0, root));
         return;
     }
-    auto once = std::make_shared<QMetaObject::Connection>();
-    *once = connect(model, &QFileSystemModel::directoryLoaded, view,
-                    [model, view, root, once](const QString& loaded) {
-                        if (model->index(loaded) != root) return;
-                        QObject::disconnect(*once);
-                        if (view->rootIndex() == root && model->rowCount(root) > 0)
-                            view->setCurrentIndex(model->index(0, 0, root));
-                    });
+    // An empty list reads nothing: the user would not know that Enter did anything.
+    if (FSpeech) FSpeech->Output(QStringLiteral("Leerer Ordner"), false);
 }
 
 void TFileDialog::accept()
@@ -97,9 +174,10 @@ void TFileDialog::accept()
 }
 
 QStringList RunFileDialog(QWidget* parent, QFileDialog::FileMode mode, const QString& title,
-                          const QString& folder, const QString& filter)
+                          const QString& folder, const QString& filter, speech::TSrdManager* speech)
 {
     TFileDialog dialog(parent, title, folder, filter, mode);
+    dialog.SetSpeech(speech);
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles();
 }
