@@ -200,5 +200,9 @@ TEST(FileDialogs, EveryEntryTheListMovesToIsReported)
     EXPECT_TRUE(reported("House collapsed"));
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_TRUE(reported("Tief"));
+    // Backspace goes up to the folder it came from.
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_TRUE(reported("House collapsed"));
+    EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), f.Root);
     QAccessible::installUpdateHandler(before);
 }

@@ -3,7 +3,7 @@
 of 1000 entries of three generated three-second titles and a library of those titles: the title line
 read once at start, an automatic title change said once, dialog fields named once, the tag dialog's OK
 reading the edited entry, every command that changes nothing the focus shows confirmed once, menus
-named when opened from the menu bar, a switch that is off said as such, and the end of a playlist
+named when opened from the menu bar or moved to across it, a switch that is off said as such, and the end of a playlist
 copy heard while the focus waits on its status.
 
   orca_confirmations_test.py FIXTURES PROGRAM CLI
@@ -20,7 +20,7 @@ import orca_spoken  # noqa: E402
 CAPTION = "viele.m3u - Sonavo V1.02"
 
 
-def steps():
+def steps(folder):
     k = lambda name: ["key", name]  # noqa: E731
     return [
         # Enter on the title line plays; the first title ends after 3 s and the next one is said once,
@@ -57,6 +57,8 @@ def steps():
         ("copy dialog closed", [k("Escape")], []),
         # The menu bar: a switch that is off says so; a menu says its name after its first item.
         ("menu", [["alt", "e"]], ["Playlistausgabe"]),
+        ("menu bar Left", [k("Left")], ["Titel", "once:Fenster"]),
+        ("menu bar Right", [k("Right")], ["Playlistausgabe", "once:Einstellungen"]),
         ("switch off", [k("Down"), k("Down"), k("Down")], ["Zufällige Wiedergabe", "once:nicht aktiviert"]),
         # The playlist output: "&2 Kopfhörer" of the private sound server, chosen by its number.
         ("device chosen", [k("Up"), k("Up"), k("Up"), k("Right"), ["wait", "Hauptausgabe"], k("2")],
@@ -65,6 +67,10 @@ def steps():
                       k("Return"), ["wait", "Standardeinstellungen"], k("Return")],
          # The menu's name must be said; the question's text may name "Einstellungen" again.
          ["Einstellungen", "once:Standardeinstellungen wiederhergestellt"]),
+        # Ctrl+O with a typed folder: the titles added are counted.
+        ("Ctrl+O", [k("ctrl+2"), k("ctrl+o"), ["wait", "Wurzelverzeichnis"], ["type", folder + "/"], k("Return"),
+                    ["wait", "Playlist tree"]],
+         ["once:3 Titel hinzugefügt"]),
     ]
 
 
@@ -105,7 +111,7 @@ def main(program, cli):
                 failed = 1
             else:
                 print("ok   start-up:", said)
-            failed |= orca_spoken.run_steps(spoken, CAPTION, steps())
+            failed |= orca_spoken.run_steps(spoken, CAPTION, steps(folder))
     except AssertionError as error:
         print("FAIL", error)
         return 1

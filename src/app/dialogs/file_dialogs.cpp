@@ -5,9 +5,11 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,18 +43,19 @@ TFileDialog::TFileDialog(QWidget* parent, const QString& title, const QString& f
     }
     for (const char* name : {"listView", "treeView"})
         if (auto* view = findChild<QAbstractItemView*>(QLatin1String(name))) view->installEventFilter(this);
+    // The hidden detail view shares the list's selection and reported each new entry to the screen
+    // reader as focused, with every column ("home collapsed", "Verzeichnis", its date): it gets a
+    // selection of its own, and its button goes.
+    if (auto* tree = findChild<QAbstractItemView*>(QStringLiteral("treeView")); tree && tree->model())
+        tree->setSelectionModel(new QItemSelectionModel(tree->model(), tree));
+    for (const char* name : {"detailModeButton", "listModeButton"})
+        if (auto* button = findChild<QWidget*>(QLatin1String(name))) button->hide();
     // Qt's file list tells the screen reader nothing when its current entry changes: Down and Enter
     // were silent. The entry is reported as the list view in the program's own lists does.
     if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView"));
         list && list->selectionModel()) {
         connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
                 [list] { ReportCurrentEntry(list); });
-        if (QAbstractItemModel* model = list->model()) {
-            const auto forget = [list] { ForgetListCells(list); };
-            connect(model, &QAbstractItemModel::layoutChanged, list, forget);
-            connect(model, &QAbstractItemModel::rowsInserted, list, forget);
-            connect(model, &QAbstractItemModel::rowsRemoved, list, forget);
-        }
     }
     if (auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
         connect(edit, &QLineEdit::textEdited, this, [this] { FTyped = true; });
@@ -107,11 +110,20 @@ bool TFileDialog::eventFilter(QObject* watched, QEvent* event)
                 return true;
             }
         }
+        // Backspace goes up with the folder it came from as the current entry, so that the list
+        // reads where the user is instead of nothing.
+        if (view && key == Qt::Key_Backspace &&
+            static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            const QString from = directory().absolutePath();
+            QDir up(from);
+            if (up.cdUp()) EnterFolder(up.absolutePath(), from);
+            return true;
+        }
     }
     return QFileDialog::eventFilter(watched, event);
 }
 
-void TFileDialog::EnterFolder(const QString& path)
+void TFileDialog::EnterFolder(const QString& path, const QString& current)
 {
     setDirectory(path);
     FTyped = false;
@@ -123,15 +135,17 @@ void TFileDialog::EnterFolder(const QString& path)
     if (!model) return;
     const QModelIndex root = model->index(path);
     if (model->rowCount(root) > 0) {
-        FolderShown(path);
+        // A folder read before is read again: its entries settle first, or the entry reported would
+        // be gone before the screen reader asks for it.
+        QTimer::singleShot(kFolderSettleMs, this, [this, path, current] { FolderShown(path, current); });
         return;
     }
     // The model reads the folder on its own thread; a folder it read before may not report again.
     auto done = std::make_shared<bool>(false);
-    auto shown = [this, path, done] {
+    auto shown = [this, path, current, done] {
         if (*done) return;
         *done = true;
-        FolderShown(path);
+        FolderShown(path, current);
     };
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(model, &QFileSystemModel::directoryLoaded, this,
@@ -143,7 +157,7 @@ void TFileDialog::EnterFolder(const QString& path)
     QTimer::singleShot(kFolderReadMs, this, shown);
 }
 
-void TFileDialog::FolderShown(const QString& path)
+void TFileDialog::FolderShown(const QString& path, const QString& current)
 {
     auto* model = findChild<QFileSystemModel*>();
     auto* view = findChild<QAbstractItemView*>(QStringLiteral("listView"));
@@ -151,7 +165,8 @@ void TFileDialog::FolderShown(const QString& path)
     const QModelIndex root = model->index(path);
     if (view->rootIndex() != root) return; // the user went on meanwhile
     if (model->rowCount(root) > 0) {
-        view->setCurrentIndex(model->index(0, 0, root));
+        const QModelIndex entry = current.isEmpty() ? QModelIndex() : model->index(current);
+        view->setCurrentIndex(entry.isValid() && entry.parent() == root ? entry : model->index(0, 0, root));
         return;
     }
     // An empty list reads nothing: the user would not know that Enter did anything.

@@ -32,13 +32,15 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void EnterFolder(const QString& path);
+    // Shows PATH with CURRENT (a path in it) or else its first entry as the current entry.
+    void EnterFolder(const QString& path, const QString& current = QString());
 
-    void FolderShown(const QString& path);
+    void FolderShown(const QString& path, const QString& current = QString());
     static void ReportCurrentEntry(QAbstractItemView* view);
     static void ForgetListCells(QAbstractItemView* view);
     // How long a folder's entries may take to arrive before it is taken as empty.
     static constexpr int kFolderReadMs = 1500;
+    static constexpr int kFolderSettleMs = 150;
 
     bool FTyped = false; // the name field holds what the user typed, not what the list put there
     speech::TSrdManager* FSpeech = nullptr;
