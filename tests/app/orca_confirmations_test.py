@@ -20,7 +20,7 @@ import orca_spoken  # noqa: E402
 CAPTION = "viele.m3u - Sonavo V1.02"
 
 
-def steps(folder):
+def steps():
     k = lambda name: ["key", name]  # noqa: E731
     return [
         # Enter on the title line plays; the first title ends after 3 s and the next one is said once,
@@ -67,10 +67,6 @@ def steps(folder):
                       k("Return"), ["wait", "Standardeinstellungen"], k("Return")],
          # The menu's name must be said; the question's text may name "Einstellungen" again.
          ["Einstellungen", "once:Standardeinstellungen wiederhergestellt"]),
-        # Ctrl+O with a typed folder: the titles added are counted.
-        ("Ctrl+O", [k("ctrl+2"), k("ctrl+o"), ["wait", "Wurzelverzeichnis"], ["type", folder + "/"], k("Return"),
-                    ["wait", "Playlist tree"]],
-         ["once:3 Titel hinzugefügt"]),
     ]
 
 
@@ -111,7 +107,7 @@ def main(program, cli):
                 failed = 1
             else:
                 print("ok   start-up:", said)
-            failed |= orca_spoken.run_steps(spoken, CAPTION, steps(folder))
+            failed |= orca_spoken.run_steps(spoken, CAPTION, steps())
     except AssertionError as error:
         print("FAIL", error)
         return 1

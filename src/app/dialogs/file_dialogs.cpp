@@ -134,18 +134,22 @@ void TFileDialog::EnterFolder(const QString& path, const QString& current)
     auto* model = findChild<QFileSystemModel*>();
     if (!model) return;
     const QModelIndex root = model->index(path);
-    if (model->rowCount(root) > 0) {
-        // A folder read before is read again: its entries settle first, or the entry reported would
-        // be gone before the screen reader asks for it.
+    // The entries settle (the model sorts them after it read them, and a folder read before is read
+    // again) before one is reported: a reported entry replaced right after is gone before the screen
+    // reader asks for it, and nothing is read.
+    auto show = [this, path, current] {
         QTimer::singleShot(kFolderSettleMs, this, [this, path, current] { FolderShown(path, current); });
+    };
+    if (model->rowCount(root) > 0) {
+        show();
         return;
     }
     // The model reads the folder on its own thread; a folder it read before may not report again.
     auto done = std::make_shared<bool>(false);
-    auto shown = [this, path, current, done] {
+    auto shown = [show, done] {
         if (*done) return;
         *done = true;
-        FolderShown(path, current);
+        show();
     };
     auto once = std::make_shared<QMetaObject::Connection>();
     *once = connect(model, &QFileSystemModel::directoryLoaded, this,
