@@ -3,8 +3,8 @@
 of 1000 entries of three generated three-second titles and a library of those titles: the title line
 read once at start, an automatic title change said once, dialog fields named once, the tag dialog's OK
 reading the edited entry, every command that changes nothing the focus shows confirmed once, menus
-named when opened from the menu bar or moved to across it, a switch that is off said as such, and the end of a playlist
-copy heard while the focus waits on its status.
+named when opened from the menu bar or moved to across it, a switch that is off said as such, and the
+end of a playlist copy heard while the focus waits on its status.
 
   orca_confirmations_test.py FIXTURES PROGRAM CLI
 """
