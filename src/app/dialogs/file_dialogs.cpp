@@ -173,7 +173,12 @@ void TFileDialog::FolderShown(const QString& path, const QString& current)
         view->setCurrentIndex(entry.isValid() && entry.parent() == root ? entry : model->index(0, 0, root));
         return;
     }
-    // An empty list reads nothing: the user would not know that Enter did anything.
+    // An empty list reads nothing: the user would not know that Enter did anything. The list itself
+    // becomes the screen reader's focus again (its entry left with the folder), then it is said.
+    if (view->hasFocus() && QAccessible::isActive()) {
+        QAccessibleEvent focus(view, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
     if (FSpeech) FSpeech->Output(QStringLiteral("Leerer Ordner"), false);
 }
 
