@@ -77,7 +77,7 @@ TForm1_SNV::TForm1_SNV(const QString& programFolder, TProgramCore* core, QWidget
         FProgramFolder += QLatin1Char('/');
     FProgramFont = QFont(QStringLiteral("Arial"), 12);
 
-    Dialogs = NativeWindowDialogs(this);
+    Dialogs = NativeWindowDialogs(this, FCore ? &FCore->SrdManager() : nullptr);
 
     CreateControls();
     FMenus = new TMainMenus(this);

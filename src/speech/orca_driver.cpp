@@ -104,11 +104,12 @@ QAccessibleInterface* FocusedInterface()
     QObject* focus = QGuiApplication::focusObject();
     if (!focus) return nullptr;
     QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(focus);
-    if (!iface || !iface->focusChild()) return iface;
+    if (!iface) return nullptr;
+    // An open menu has the keyboard but names no focused child: its item is known from its event.
     if (QAccessibleInterface* reported = QAccessible::accessibleInterface(gReportedFocus))
         if (reported->isValid() && reported->parent() && reported->parent()->object() == focus)
             return reported;
-    return iface->focusChild();
+    return iface->focusChild() ? iface->focusChild() : iface;
 }
 
 QDBusConnection AccessibilityBus()

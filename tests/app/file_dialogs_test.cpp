@@ -3,10 +3,12 @@
 // type names come without patterns and a single type is not offered.
 #include "dialogs/file_dialogs.h"
 
+#include "../speech/fake_platform.h"
 #include "qt_wait.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -30,7 +32,7 @@ struct TFolders
     TFolders()
     {
         Root = QDir(Dir.path()).canonicalPath();
-        for (const char* sub : {"House collapsed/Tief", "Techno"})
+        for (const char* sub : {"House collapsed/Tief", "Techno", "Leer"})
             QDir(Root).mkpath(QString::fromUtf8(sub));
     }
 };
@@ -113,4 +115,94 @@ TEST(FileDialogs, TypeNamesWithoutPatternsAndNoSingleTypeOffered)
     auto* combo = two.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
     EXPECT_TRUE(combo->isVisible());
     EXPECT_EQ(combo->itemText(0), QStringLiteral("Playlisten"));
+}
+
+TEST(FileDialogs, TheListShowsNamesOnlyAndAnEmptyFolderIsSaid)
+{
+    TFolders f;
+    sonavo::speech::test::TFakeState platform;
+    QStringList said;
+    auto speech = sonavo::speech::test::RecordingManager(platform, said);
+    speech->Load();
+    TFileDialog dialog(nullptr, QStringLiteral("Ordner"), f.Root, QString(), QFileDialog::Directory);
+    dialog.SetSpeech(speech.get());
+    dialog.show();
+    // The detail view read every folder as "collapsed", with its size and date.
+    EXPECT_EQ(dialog.viewMode(), QFileDialog::List);
+    auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->isVisible());
+    view->setFocus();
+
+    // A folder with entries: its first entry is read, nothing is said.
+    view->setCurrentIndex(RowOf(dialog, QStringLiteral("House collapsed")));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return view->currentIndex().data().toString() == QStringLiteral("Tief"); }));
+    EXPECT_TRUE(said.isEmpty()) << said.join(QLatin1Char('|')).toStdString();
+
+    // An empty folder shows no line at all: it is said.
+    dialog.setDirectory(f.Root);
+    view->setCurrentIndex(RowOf(dialog, QStringLiteral("Leer")));
+    QTest::keyClick(view, Qt::Key_Return);
+    ASSERT_TRUE(WaitUntil([&] { return !said.isEmpty(); }));
+    EXPECT_EQ(said, QStringList{QStringLiteral("Leerer Ordner")});
+    EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), f.Root + QStringLiteral("/Leer"));
+}
+
+namespace {
+
+// The entries the screen reader is told have the focus, by their text.
+QStringList gReported;
+void RecordFocus(QAccessibleEvent* event)
+{
+    if (event->type() == QAccessible::Focus)
+        if (QAccessibleInterface* iface = event->accessibleInterface())
+            gReported << iface->text(QAccessible::Name);
+}
+
+} // namespace
+
+TEST(FileDialogs, EveryEntryTheListMovesToIsReported)
+{
+    // The accessibility bridge comes up once the session's bus answered.
+    const bool active = WaitUntil([] { return QAccessible::isActive(); }, 5000);
+    if (!qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON") && !active)
+        GTEST_SKIP() << "no accessibility bridge (runs under with-xvfb-atspi)";
+    ASSERT_TRUE(active) << "the accessibility bridge did not come up";
+    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(&RecordFocus);
+    TFolders f;
+    TFileDialog dialog(nullptr, QStringLiteral("Ordner"), f.Root, QString(), QFileDialog::Directory);
+    dialog.show();
+    auto* view = dialog.findChild<QAbstractItemView*>(QStringLiteral("listView"));
+    ASSERT_NE(view, nullptr);
+    // Once the folder is read and sorted.
+    ASSERT_TRUE(WaitUntil([&] {
+        const QModelIndex root = view->rootIndex();
+        return view->model()->rowCount(root) == 3 &&
+               view->model()->index(0, 0, root).data().toString() == QStringLiteral("House collapsed");
+    }));
+    gReported.clear();
+    const auto reported = [](const char* name) {
+        const bool found = WaitUntil([name] { return gReported.contains(QString::fromUtf8(name)); }, 5000);
+        const QString all = gReported.join(QLatin1Char('|'));
+        gReported.clear();
+        return found ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << all.toStdString();
+    };
+    // Entering the list reads its current entry, each move the new one, Enter on a folder its first.
+    view->setFocus();
+    ASSERT_TRUE(WaitUntil([&] { return view->currentIndex().isValid(); }));
+    EXPECT_TRUE(reported(view->currentIndex().data().toString().toUtf8().constData()));
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_TRUE(reported("House collapsed"));
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_TRUE(reported("Leer"));
+    QTest::keyClick(view, Qt::Key_Up);
+    EXPECT_TRUE(reported("House collapsed"));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(reported("Tief"));
+    // Backspace goes up to the folder it came from.
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_TRUE(reported("House collapsed"));
+    EXPECT_EQ(QDir(dialog.directory()).canonicalPath(), f.Root);
+    QAccessible::installUpdateHandler(before);
 }

@@ -3,8 +3,8 @@
 of 1000 entries of three generated three-second titles and a library of those titles: the title line
 read once at start, an automatic title change said once, dialog fields named once, the tag dialog's OK
 reading the edited entry, every command that changes nothing the focus shows confirmed once, menus
-named when opened from the menu bar, a switch that is off said as such, and the end of a playlist
-copy heard while the focus waits on its status.
+named when opened from the menu bar or moved to across it, a switch that is off said as such, and the
+end of a playlist copy heard while the focus waits on its status.
 
   orca_confirmations_test.py FIXTURES PROGRAM CLI
 """
@@ -56,6 +56,8 @@ def steps():
         ("copy dialog closed", [k("Escape")], []),
         # The menu bar: a switch that is off says so; a menu says its name after its first item.
         ("menu", [["alt", "e"]], ["Playlistausgabe"]),
+        ("menu bar Left", [k("Left")], ["Titel", "once:Fenster"]),
+        ("menu bar Right", [k("Right")], ["Playlistausgabe", "once:Einstellungen"]),
         ("switch off", [k("Down"), k("Down"), k("Down")], ["Zufällige Wiedergabe", "once:nicht aktiviert"]),
         # The playlist output: "&2 Kopfhörer" of the private sound server, chosen by its number.
         ("device chosen", [k("Up"), k("Up"), k("Up"), k("Right"), ["wait", "Hauptausgabe"], k("2")],

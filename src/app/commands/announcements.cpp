@@ -31,6 +31,12 @@ void RememberState(speech::TAnsagen& a, const QString& key)
 
 } // namespace
 
+namespace {
+// How long after the window became active a notice waits: Orca reads the window and its focused
+// control first, the focused row of a list a moment after the window.
+constexpr int kAfterActivationMs = 300;
+} // namespace
+
 void AnsageWhenActive(QWidget* window, speech::TAnsagen& ansagen, const QString& text)
 {
     if (!window || window->isActiveWindow()) {
@@ -38,12 +44,14 @@ void AnsageWhenActive(QWidget* window, speech::TAnsagen& ansagen, const QString&
         return;
     }
     auto* waiting = new QObject(window);
-    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, waiting,
-                     [window, waiting, &ansagen, text] {
-                         if (!window->isActiveWindow()) return;
-                         QTimer::singleShot(0, window, [&ansagen, text] { ansagen.Ansage(text); });
-                         waiting->deleteLater();
-                     });
+    QObject::connect(
+        qGuiApp, &QGuiApplication::focusWindowChanged, waiting, [window, waiting, &ansagen, text] {
+            if (!window->isActiveWindow()) return;
+            // After the control that gets the focus has been reported: a text given
+            // to the object Orca is leaving is dropped.
+            QTimer::singleShot(kAfterActivationMs, window, [&ansagen, text] { ansagen.Ansage(text); });
+            waiting->deleteLater();
+        });
     QTimer::singleShot(5000, waiting, &QObject::deleteLater);
 }
 

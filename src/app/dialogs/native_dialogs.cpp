@@ -42,21 +42,22 @@ QString DefaultSuffixOf(const QString& filter)
     return m.hasMatch() ? m.captured(1) : QString();
 }
 
-TWindowDialogs NativeWindowDialogs(QWidget* parent)
+TWindowDialogs NativeWindowDialogs(QWidget* parent, speech::TSrdManager* speech)
 {
     TWindowDialogs d;
-    d.OpenFile = [parent](const QString& title, const QString& filter, const QString& start) {
+    d.OpenFile = [parent, speech](const QString& title, const QString& filter, const QString& start) {
         return RunFileDialog(parent, QFileDialog::ExistingFile, title, platform::dialogStartFolder(start),
-                             QtNameFilters(filter))
+                             QtNameFilters(filter), speech)
             .value(0);
     };
-    d.OpenFiles = [parent](const QString& title, const QString& filter, const QString& start) {
+    d.OpenFiles = [parent, speech](const QString& title, const QString& filter, const QString& start) {
         return RunFileDialog(parent, QFileDialog::ExistingFiles, title, platform::dialogStartFolder(start),
-                             QtNameFilters(filter));
+                             QtNameFilters(filter), speech);
     };
-    d.SaveFile = [parent](const QString& title, const QString& filter, const QString& start) {
+    d.SaveFile = [parent, speech](const QString& title, const QString& filter, const QString& start) {
         TFileDialog dialog(parent, title, platform::dialogStartFolder(start), QtNameFilters(filter),
                            QFileDialog::AnyFile);
+        dialog.SetSpeech(speech);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         // The filter's first extension is added to a bare name before the overwrite question looks at it.
         dialog.setDefaultSuffix(DefaultSuffixOf(filter));
@@ -64,9 +65,10 @@ TWindowDialogs NativeWindowDialogs(QWidget* parent)
                    ? dialog.selectedFiles().first()
                    : QString();
     };
-    d.ChooseFolder = [parent](const QString& title, const QString& start) {
+    d.ChooseFolder = [parent, speech](const QString& title, const QString& start) {
         return RunFileDialog(parent, QFileDialog::Directory, title,
-                             platform::dialogStartFolder(platform::withTrailingSlash(start)))
+                             platform::dialogStartFolder(platform::withTrailingSlash(start)), QString(),
+                             speech)
             .value(0);
     };
     d.Message = [parent](QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons) {

@@ -4,6 +4,10 @@
 
 class QWidget;
 
+namespace sonavo::speech {
+class TSrdManager;
+}
+
 namespace sonavo::app {
 
 // The program's filters ("Alle Soundformate|*.mp3;*.ogg|Name (*.x)|*.x") in Qt's form, one filter a
@@ -15,7 +19,8 @@ QString QtNameFilters(const QString& filter);
 QString DefaultSuffixOf(const QString& filter);
 
 // Dialogs and boxes with PARENT as their parent; a start folder that does not exist is replaced by
-// the music or home folder, never the working folder.
-TWindowDialogs NativeWindowDialogs(QWidget* parent);
+// the music or home folder, never the working folder. SPEECH, when given, says what a file list
+// cannot show (an empty folder).
+TWindowDialogs NativeWindowDialogs(QWidget* parent, speech::TSrdManager* speech = nullptr);
 
 } // namespace sonavo::app
