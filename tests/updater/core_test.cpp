@@ -178,6 +178,10 @@ TEST(Zip, EscapingEntriesRefuseTheWholeArchive)
         {{QStringLiteral("good.txt"), "g"}, {QStringLiteral("/tmp/evil.txt"), "e"}},
         {{QStringLiteral("good.txt"), "g"}, {QStringLiteral("link"), "/etc", true}},
         {{QStringLiteral("good.txt"), "g"}, {QStringLiteral("..\\evil.txt"), "e"}},
+        // A file where another entry needs a folder, in either order.
+        {{QStringLiteral("good/a.txt"), "g"}, {QStringLiteral("good"), "e"}},
+        {{QStringLiteral("good"), "g"}, {QStringLiteral("good/a.txt"), "e"}},
+        {{QStringLiteral("good"), "g"}, {QStringLiteral("good/"), {}, false, true}},
     };
     for (const auto& entries : archives) {
         QTemporaryDir outer;
