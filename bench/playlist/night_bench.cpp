@@ -17,6 +17,7 @@
 #include "library/searchtool.h"
 #include "playlist/playlist.h"
 #include "playlist/playlistcontroller.h"
+#include "test_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -52,36 +53,6 @@ constexpr double kGrowthLimitMb = 8.0;
 
 bool gFailed = false;
 
-// A mono 16-bit WAV at a steady level: its sound never passes through zero, so silence is a gap.
-QByteArray SteadyWav(double seconds, int16_t level)
-{
-    const auto frames = static_cast<uint32_t>(seconds * kRate);
-    QByteArray b;
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            b.append(char((v >> (8 * i)) & 0xFF));
-    };
-    auto u16 = [&](uint16_t v) {
-        b.append(char(v & 0xFF));
-        b.append(char(v >> 8));
-    };
-    b.append("RIFF");
-    u32(36 + frames * 2);
-    b.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    b.append("data");
-    u32(frames * 2);
-    const QByteArray sample(reinterpret_cast<const char*>(&level), 2);
-    b.append(sample.repeated(frames));
-    return b;
-}
-
 double RssMb()
 {
     std::ifstream statm("/proc/self/statm");
@@ -104,8 +75,9 @@ int DeadPort()
     return ntohs(addr.sin_port);
 }
 
-// The titles: eight distinct files of 40 to 75 seconds, linked under 500 names (and 100 more for the
-// scan), so the show walks a real 500-title list without writing gigabytes.
+// The titles, at a steady level that never passes through zero, so that silence is a gap: eight distinct
+// files of 40 to 75 seconds, linked under 500 names (and 100 more for the scan), so the show walks a real
+// 500-title list without writing gigabytes.
 struct Titles
 {
     QTemporaryDir dir;
@@ -119,7 +91,8 @@ struct Titles
         for (int i = 0; i < 8; ++i) {
             const QString path = base.filePath(QStringLiteral("original%1.wav").arg(i));
             QFile f(path);
-            if (f.open(QIODevice::WriteOnly)) f.write(SteadyWav(40 + 5 * i, int16_t(6000 + 500 * i)));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(playlist::test::wavBytes(40 + 5 * i, int16_t(6000 + 500 * i)));
             originals << path;
         }
         auto link = [&](const QString& folder, int i) {
