@@ -94,7 +94,11 @@ QStringList PlanJobs(const std::vector<TJob>& jobs, const QString& installFolder
     for (const QString& t : targets)
         keep.insert(QDir::cleanPath(base.filePath(t)));
     QStringList planned;
+    // Whatever the job, a file of the update stays, and the commit's own journal is never a job's to
+    // delete.
     auto plan = [&](const QString& full) {
+        if (keep.contains(QDir::cleanPath(full)) || QFileInfo(full).fileName() == QLatin1String(JournalName))
+            return;
         const QString rel = base.relativeFilePath(full);
         if (!planned.contains(rel)) planned.append(rel);
     };
@@ -108,10 +112,7 @@ QStringList PlanJobs(const std::vector<TJob>& jobs, const QString& installFolder
         const QFileInfoList files =
             QDir(full).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         for (const QFileInfo& f : files) {
-            if (f.isSymLink() || keep.contains(QDir::cleanPath(f.filePath()))) continue;
-            // The commit's own journal is never a job's to delete.
-            if (f.fileName() == QLatin1String(JournalName)) continue;
-            plan(f.filePath());
+            if (!f.isSymLink()) plan(f.filePath());
         }
     }
     return planned;

@@ -10,18 +10,34 @@
 
 namespace sonavo::updater {
 
+namespace {
+bool ReadsAsUtf8(const QByteArray& bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(bytes);
+    return !utf8.hasError();
+}
+} // namespace
+
 QByteArray encodeLines(const QStringList& lines)
 {
     const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     bool lossless = true;
-    QByteArray bytes = platform::toWindows1252(text, &lossless);
-    if (!lossless) bytes = text.toUtf8();
-    return bytes;
+    const QByteArray bytes = platform::toWindows1252(text, &lossless);
+    // Reading takes well-formed UTF-8 as such: Windows-1252 bytes that happen to be UTF-8 ("Ã¤")
+    // would come back as other text, so that text is written as UTF-8 too (ASCII is the same in both).
+    if (lossless && !ReadsAsUtf8(bytes)) return bytes;
+    QByteArray utf8 = text.toUtf8();
+    // Reading drops one leading byte-order mark: a first line that begins with U+FEFF keeps it.
+    if (text.startsWith(QChar(0xFEFF))) utf8.prepend("\xEF\xBB\xBF");
+    return utf8;
 }
 
 QStringList decodeLines(const QByteArray& bytes)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoder keeps the mark, so that exactly one is dropped below.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (utf8.hasError()) text = platform::fromWindows1252(bytes);
     if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);

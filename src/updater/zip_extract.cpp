@@ -73,7 +73,22 @@ TZipResult ExtractZip(const QString& archive, const QString& folder, TManifest* 
         entries.push_back({zip_uint64_t(i), key, isFolder, executable});
     }
 
+    // A file where another entry needs a folder (or the folder holds one) would stop the unpacking
+    // half way: refused here, before anything is written.
     const QDir base(folder);
+    QSet<QString> files, folders;
+    for (const Entry& e : entries) {
+        (e.folder ? folders : files).insert(e.path);
+        for (qsizetype slash = e.path.indexOf(QLatin1Char('/')); slash > 0;
+             slash = e.path.indexOf(QLatin1Char('/'), slash + 1))
+            folders.insert(e.path.left(slash));
+    }
+    for (const QString& f : files)
+        if (folders.contains(f) || QFileInfo(base.filePath(f)).isDir()) return TZipResult::UnsafeEntry;
+    for (const QString& f : folders) {
+        const QFileInfo info(base.filePath(f));
+        if (info.exists() && !info.isDir()) return TZipResult::UnsafeEntry;
+    }
     for (const Entry& e : entries) {
         if (cancelled && cancelled()) return TZipResult::Cancelled;
         const QString target = base.filePath(e.path);

@@ -178,6 +178,10 @@ TEST(Zip, EscapingEntriesRefuseTheWholeArchive)
         {{QStringLiteral("good.txt"), "g"}, {QStringLiteral("/tmp/evil.txt"), "e"}},
         {{QStringLiteral("good.txt"), "g"}, {QStringLiteral("link"), "/etc", true}},
         {{QStringLiteral("good.txt"), "g"}, {QStringLiteral("..\\evil.txt"), "e"}},
+        // A file where another entry needs a folder, in either order.
+        {{QStringLiteral("good/a.txt"), "g"}, {QStringLiteral("good"), "e"}},
+        {{QStringLiteral("good"), "g"}, {QStringLiteral("good/a.txt"), "e"}},
+        {{QStringLiteral("good"), "g"}, {QStringLiteral("good/"), {}, false, true}},
     };
     for (const auto& entries : archives) {
         QTemporaryDir outer;
@@ -245,10 +249,14 @@ TEST(Jobs, CleanFolderKeepsTheUpdateAndNeverFollowsLinks)
     WriteFile(inst.filePath(QStringLiteral("Plugins/new.so")), "n");
     WriteFile(inst.filePath(QStringLiteral("Alt.txt")), "a");
     WriteFile(outside.filePath(QStringLiteral("victim")), "v");
+    WriteFile(inst.filePath(QString::fromLatin1(JournalName)), "j");
     QFile::link(outside.path(), inst.filePath(QStringLiteral("Linked")));
+    // A file of the update and the commit's journal stay also when a job names them.
     const auto jobs = ParseJobs({QStringLiteral("s Plugins\\"), QStringLiteral("l Alt.txt"),
-                                 QStringLiteral("s Linked\\"), QStringLiteral("l Linked\\victim")});
+                                 QStringLiteral("s Linked\\"), QStringLiteral("l Linked\\victim"),
+                                 QStringLiteral("l Plugins\\new.so"), QStringLiteral("l .renovo-journal")});
     EXPECT_EQ(CarryOutJobs(jobs, inst.path(), {QStringLiteral("Plugins/new.so")}), 3);
+    EXPECT_TRUE(QFile::exists(inst.filePath(QString::fromLatin1(JournalName))));
     EXPECT_FALSE(QFile::exists(inst.filePath(QStringLiteral("Plugins/old.so"))));
     EXPECT_FALSE(QFile::exists(inst.filePath(QStringLiteral("Plugins/.hidden"))));
     EXPECT_TRUE(QFile::exists(inst.filePath(QStringLiteral("Plugins/new.so"))));

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <vector>
+
 using namespace sonavo::updater;
 
 TEST(HandOver, MainProgramWritesFiveLinesInWindows1252WithCrLf)
@@ -44,13 +46,24 @@ TEST(HandOver, UnwritableFolderIsReported)
     EXPECT_EQ(WriteSonavoCfg({}, QStringLiteral("/proc/no-such-folder")), WriteCfgResult::WriteFailed);
 }
 
-TEST(HandOver, PathOutsideWindows1252SurvivesAsUtf8)
+TEST(HandOver, LinesComeBackAsTheyWereWritten)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("x.cfg"));
-    const QStringList lines{QStringLiteral("Sonavo V1.02"), QStringLiteral("/home/łukasz/音楽/Sonavo")};
-    ASSERT_TRUE(writeLineFile(path, lines));
-    EXPECT_EQ(*readLineFile(path), lines);
+    const std::vector<QStringList> table{
+        // Outside Windows-1252: written as UTF-8.
+        {QStringLiteral("Sonavo V1.02"), QStringLiteral("/home/łukasz/音楽/Sonavo")},
+        // Windows-1252 bytes that would read as UTF-8 ("Ã¤" is C3 A4, the UTF-8 of "ä").
+        {QStringLiteral("Sonavo V1.02"), QStringLiteral("/home/dj/MÃ¤rz/Sonavo")},
+        // A first line that begins with U+FEFF is not taken for a byte-order mark.
+        {QStringLiteral("\uFEFFSonavo V1.02"), QStringLiteral("/opt/sonavo/Sonavo")},
+        {QStringLiteral("\uFEFF"), QStringLiteral("ä")},
+    };
+    for (const QStringList& lines : table) {
+        ASSERT_TRUE(writeLineFile(path, lines));
+        EXPECT_EQ(*readLineFile(path), lines) << lines.join(u'|').toStdString();
+        EXPECT_EQ(decodeLines(encodeLines(lines)), lines) << lines.join(u'|').toStdString();
+    }
 }
 
 TEST(HandOver, LinesAreFilledTo21AndValuesTaken)
