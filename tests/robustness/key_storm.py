@@ -479,17 +479,18 @@ def check_written(cli, work, since, hashes):
         if name.startswith(".") and not lower.endswith(".lock"):
             problems.append(f"a temporary file was left: {path}")
             continue
-        if lower.endswith(".mbk"):
-            result = subprocess.run([cli, "library", "dump", path], capture_output=True, text=True, timeout=120)
-            ok = result.returncode == 0 and result.stdout.rstrip().endswith('{"kind":"result","ok":true}')
-        elif lower.endswith((".m3u", ".m3u8", ".pls")):
-            result = subprocess.run([cli, "playlist", "dump", path], capture_output=True, text=True, timeout=120)
-            ok = result.returncode == 0 and '"result":true' in result.stdout.rstrip().rsplit("\n", 1)[-1]
-        elif lower == "sonavo.ini":
+        if lower == "sonavo.ini":
             ok, result = ini_whole(path), None
         elif os.path.dirname(path).startswith(os.path.join(work, "Stick")) and \
                 lower.rsplit(".", 1)[-1] in {ext for ext, _ in FORMATS}:
             ok, result = digest(path) in hashes, None
+        elif is_library(path):
+            result = subprocess.run([cli, "library", "dump", path], capture_output=True, text=True, timeout=120)
+            ok = result.returncode == 0 and result.stdout.rstrip().endswith('{"kind":"result","ok":true}')
+        elif lower.endswith((".m3u", ".m3u8", ".pls", ".mbk")):
+            # A playlist may be saved under any name the user types, also "x.mbk".
+            result = subprocess.run([cli, "playlist", "dump", path], capture_output=True, text=True, timeout=120)
+            ok = result.returncode == 0 and '"result":true' in result.stdout.rstrip().rsplit("\n", 1)[-1]
         else:
             continue
         checked += 1
@@ -497,6 +498,11 @@ def check_written(cli, work, since, hashes):
             detail = (result.stderr or result.stdout)[-400:] if result else ""
             problems.append(f"{path} does not load back whole {detail}")
     return checked, problems
+
+
+def is_library(path):
+    with open(path, "rb") as f:
+        return f.read(3) == b"MBK"
 
 
 def ini_whole(path):
@@ -550,6 +556,7 @@ def run_seed(args, data, chords, seed, root, deadline):
         print(f"  repeat: --seed {seed} --steps {args.steps}")
         print("  last keys:", " ".join(storm.last))
         print_log(log_path)
+        keep(args, work, log_path)
         return False
     program.end()
     with open(log_path, errors="replace") as log:
@@ -558,11 +565,22 @@ def run_seed(args, data, chords, seed, root, deadline):
         print(f"FAIL seed {seed}: sanitizer report")
         print("  last keys:", " ".join(storm.last))
         print_log(log_path)
+        keep(args, work, log_path)
         return False
     print(f"ok   seed {seed}: {steps} steps in {time.monotonic() - began:.0f} s, {checked} written files "
           "loaded back", flush=True)
     shutil.rmtree(work, ignore_errors=True)
     return True
+
+
+def keep(args, work, log_path):
+    """The failed seed's folder (without the titles) and output, for a look afterwards."""
+    if not args.keep:
+        return
+    target = tempfile.mkdtemp(prefix=os.path.basename(work) + "-", dir=args.keep)
+    shutil.copytree(work, os.path.join(target, "work"), ignore=lambda folder, _: ["Musik"] if folder == work else [])
+    shutil.copyfile(log_path, os.path.join(target, "program.log"))
+    print(f"  kept in {target}")
 
 
 def print_log(path):
@@ -584,6 +602,7 @@ def main():
     parser.add_argument("--steps", type=int, default=150, help="keys per seed")
     parser.add_argument("--minutes", type=float, default=0, help="new seeds until this time has passed")
     parser.add_argument("--verbose", action="store_true", help="print every step")
+    parser.add_argument("--keep", help="copy a failed seed's folder into this existing folder")
     args = parser.parse_args()
 
     chords = parse_key_list(args.keylist)
