@@ -246,6 +246,10 @@ class Failure(Exception):
     pass
 
 
+class Ended(Exception):
+    pass
+
+
 def xdo(*args, timeout=10):
     result = subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=timeout)
     return result.stdout.strip() if result.returncode == 0 else ""
@@ -416,6 +420,8 @@ class Storm:
 
     def check(self):
         if not self.program.alive():
+            if self.program.process.returncode == 0:
+                raise Ended()  # "Beenden" in a menu: the end the storm waits for anyway
             raise Failure(f"the program ended (exit code {self.program.process.returncode})")
         self.program.answers()
 
@@ -539,11 +545,13 @@ def run_seed(args, data, chords, seed, root, deadline):
     program = Program(args.program, work, log_path)
     storm = Storm(program, seed, chords, work, args.steps, deadline)
     storm.verbose = args.verbose
-    steps = 0
     began = time.monotonic()
     try:
-        steps = storm.run()
-        storm.close()
+        try:
+            storm.run()
+            storm.close()
+        except Ended:
+            print(f"     seed {seed}: the program was ended from a menu after {storm.done} steps", flush=True)
         code = program.process.wait(timeout=120)
         if code != 0:
             raise Failure(f"the program ended with exit code {code}")
@@ -568,7 +576,7 @@ def run_seed(args, data, chords, seed, root, deadline):
         print_log(log_path)
         keep(args, work, log_path)
         return False
-    print(f"ok   seed {seed}: {steps} steps in {time.monotonic() - began:.0f} s, {checked} written files "
+    print(f"ok   seed {seed}: {storm.done} steps in {time.monotonic() - began:.0f} s, {checked} written files "
           "loaded back", flush=True)
     shutil.rmtree(work, ignore_errors=True)
     return True
