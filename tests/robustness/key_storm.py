@@ -385,6 +385,19 @@ class Storm:
                     return True
         return False
 
+    def box_text(self, name):
+        """The texts of a box or dialog (its labels), for the trail of a failure."""
+        texts = []
+        for i in range(ad_safe(lambda: self.app.childCount, 0)):
+            window = ad_safe(lambda i=i: self.app.getChildAtIndex(i))
+            if window is None or ad_safe(lambda w=window: w.name) != name:
+                continue
+            for j in range(min(ad_safe(lambda w=window: w.childCount, 0), 12)):
+                child = ad_safe(lambda w=window, j=j: w.getChildAtIndex(j))
+                if child is not None and ad_safe(child.getRoleName) == "label":
+                    texts.append(ad_safe(lambda c=child: c.name, "")[:80])
+        return " | ".join(t for t in texts if t)
+
     def focus(self):
         """The window the next key goes to: the active one of the program, or one made active."""
         active = xdo("getactivewindow")
@@ -407,14 +420,15 @@ class Storm:
         window = self.focus()
         if window and window != self.program.main:
             name = xdo("getwindowname", window)
-            keys = self.dialog_key(self.is_file_dialog(name))
-            self.last.append(f"[{name}]")
+            file_dialog = self.is_file_dialog(name)
+            keys = self.dialog_key(file_dialog)
+            self.last.append(f"[{name}]" if file_dialog else f"[{name}: {self.box_text(name)}]")
         else:
             keys = [self.main_key()]
         for chord in keys:
             self.press(chord)
         if self.verbose:
-            print("  ", " ".join(keys), "" if window == self.program.main else f"[{name}]", flush=True)
+            print("  ", " ".join(keys), "" if window == self.program.main else self.last[-len(keys) - 1], flush=True)
         time.sleep(self.rng.uniform(0.05, 0.35))
         self.check()
 
@@ -444,10 +458,12 @@ class Storm:
             if window and window != self.program.main:
                 name = xdo("getwindowname", window)
                 file_dialog = self.is_file_dialog(name)
-                # Later attempts answer as a user who wants to get out: Enter (or a path to save to).
+                # Later attempts answer as a user who wants to get out: Ja (the question whether to end
+                # while playing has Nein as its default), Enter on a box without Ja, a path to save to.
                 keys = self.dialog_key(file_dialog) if attempt < 6 else (
-                    ["ctrl+a", "type:" + self.work + "/Listen/ende.m3u", "Return"] if file_dialog else ["Return"])
-                self.last.append(f"[{name}]")
+                    ["ctrl+a", "type:" + self.work + "/Listen/ende.m3u", "Return"] if file_dialog else
+                    ["alt+j"] if attempt % 2 == 0 else ["Return"])
+                self.last.append(f"[{name}]" if file_dialog else f"[{name}: {self.box_text(name)}]")
             else:
                 keys = ["Escape", "Escape", CLOSE_KEY] if attempt else [CLOSE_KEY]
             for chord in keys:
