@@ -451,6 +451,7 @@ class Storm:
 
     def close(self):
         """Alt+F4 on the main window, its questions answered, until the program ends."""
+        answered = 0
         for attempt in range(12):
             if not self.program.alive():
                 return
@@ -458,11 +459,12 @@ class Storm:
             if window and window != self.program.main:
                 name = xdo("getwindowname", window)
                 file_dialog = self.is_file_dialog(name)
-                # Later attempts answer as a user who wants to get out: Ja (the question whether to end
-                # while playing has Nein as its default), Enter on a box without Ja, a path to save to.
-                keys = self.dialog_key(file_dialog) if attempt < 6 else (
+                answered += 1
+                # Later answers are those of a user who wants to get out: Ja (the question whether to
+                # end while playing has Nein as its default), Enter on a box without Ja, a path to save to.
+                keys = self.dialog_key(file_dialog) if answered <= 2 else (
                     ["ctrl+a", "type:" + self.work + "/Listen/ende.m3u", "Return"] if file_dialog else
-                    ["alt+j"] if attempt % 2 == 0 else ["Return"])
+                    ["alt+j"] if answered % 2 else ["Return"])
                 self.last.append(f"[{name}]" if file_dialog else f"[{name}: {self.box_text(name)}]")
             else:
                 keys = ["Escape", "Escape", CLOSE_KEY] if attempt else [CLOSE_KEY]
