@@ -320,7 +320,7 @@ class Storm:
     def press(self, chord):
         self.last.append(chord)
         if chord == "AltGr":
-            # Held as the microphone's push-to-talk, with a key or two in between.
+            # Held for a moment: the microphone is on while AltGr is down.
             xdo("keydown", "ISO_Level3_Shift")
             time.sleep(self.rng.uniform(0.05, 0.6))
             xdo("keyup", "ISO_Level3_Shift")
