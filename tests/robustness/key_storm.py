@@ -478,8 +478,9 @@ class Storm:
             raise Failure("Alt+F4 with its questions answered did not end the program")
 
 
-# The file name field of Qt's file dialog, in German and in Qt's own English.
-FILE_NAME_FIELDS = ("Dateiname:", "File name:")
+# The name field of Qt's file dialog (a folder dialog names it "Verzeichnis:"), in German and in Qt's
+# own English.
+FILE_NAME_FIELDS = ("Dateiname:", "Verzeichnis:", "File name:", "Directory:")
 
 
 # ---------------------------------------------------------------------------------------------------
