@@ -461,10 +461,11 @@ class Storm:
                 file_dialog = self.is_file_dialog(name)
                 answered += 1
                 # Later answers are those of a user who wants to get out: Ja (the question whether to
-                # end while playing has Nein as its default), Enter on a box without Ja, a path to save to.
+                # end while playing has Nein as its default), Enter on a box without Ja; a path to save
+                # to, or Escape for a dialog left open by the storm (a folder takes no file name).
                 keys = self.dialog_key(file_dialog) if answered <= 2 else (
-                    ["ctrl+a", "type:" + self.work + "/Listen/ende.m3u", "Return"] if file_dialog else
-                    ["alt+j"] if answered % 2 else ["Return"])
+                    (["ctrl+a", "type:" + self.work + "/Listen/ende.m3u", "Return"] if answered % 2 else
+                     ["Escape"]) if file_dialog else ["alt+j"] if answered % 2 else ["Return"])
                 self.last.append(f"[{name}]" if file_dialog else f"[{name}: {self.box_text(name)}]")
             else:
                 keys = ["Escape", "Escape", CLOSE_KEY] if attempt else [CLOSE_KEY]
