@@ -226,6 +226,9 @@ QByteArray BuildPlaylistFile(const std::vector<const TAudioFile*>& entries, cons
 bool ParsePlaylistText(const QString& text, const TPlaylistReadContext& ctx,
                        const std::function<void(std::unique_ptr<TAudioFile>)>& sink)
 {
+    // A playlist is text. A NUL means another kind of file (a library, a sound file) chosen by
+    // mistake; its "lines" would become entries whose path no system can name.
+    if (text.contains(QChar(u'\0'))) return false;
     const QStringList lines = SplitLines(text);
     const bool extended = !lines.isEmpty() && lines.first() == u"#EXTM3U";
     bool fromLibrary = false;

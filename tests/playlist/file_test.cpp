@@ -266,6 +266,15 @@ TEST_F(PlaylistFile, ReadingRules)
           {1, "My_Band.-.Some  Song [Best Of] [1999].mp3", "My Band", "Some Song", "Best Of", "1999", 0},
           {1, "Nur [2000] Live.ogg", "", "Nur Live", "", "2000", 0}}},
         {"empty", "", TPlaylistLoadResult::Ok, {}},
+        // A file with a NUL is no playlist (here a library file chosen by mistake): nothing is taken.
+        {"library file",
+         QByteArrayLiteral("MBK\x01\0\x02<\0\0\0/x/a.mp3\x01\x02\r\n/x/b.mp3\r\n"),
+         TPlaylistLoadResult::ParseError,
+         {}},
+        {"nul in a path",
+         QByteArrayLiteral("#EXTM3U\r\n/x/a.mp3\r\n/x/b\0c.mp3\r\n"),
+         TPlaylistLoadResult::ParseError,
+         {}},
     };
     for (const Case& c : cases) {
         const QString file = writeFile(path(QString::fromLatin1(c.name) + QStringLiteral(".m3u")), c.bytes);
