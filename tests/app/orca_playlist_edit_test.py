@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """What Orca says while the playlist is edited in the real program (run inside with-orca), over a
 playlist of three generated titles: removing the playing entry, moving an entry with Ctrl+Down,
-pasting twice, and the tag dialog's fields.
+pasting twice, the tag dialog's fields, and Ctrl+O's count of the titles it added.
 
   orca_playlist_edit_test.py FIXTURES PROGRAM
 """
@@ -60,6 +60,18 @@ def main(program):
                 except AssertionError as error:
                     print(f"FAIL {keys}:", error)
                     failed = 1
+            # Ctrl+O with a typed folder: the titles added are counted once the window is back.
+            spoken.mark()
+            try:
+                orca_spoken.key("ctrl+o")
+                spoken.wait_for("Wurzelverzeichnis", timeout=10)
+                subprocess.run(["xdotool", "type", "--delay", "50", folder + "/"], check=True, timeout=30)
+                orca_spoken.key("Return")
+                spoken.wait_for("3 Titel hinzugefügt", timeout=15)
+                print("ok   ctrl+o:", spoken.lines())
+            except AssertionError as error:
+                print("FAIL ctrl+o:", error)
+                failed = 1
     except AssertionError as error:
         print("FAIL", error)
         return 1
