@@ -189,9 +189,11 @@ TEST(FileDialogs, EveryEntryTheListMovesToIsReported)
         return found ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << all.toStdString();
     };
     // Entering the list reads its current entry, each move the new one, Enter on a folder its first.
+    // The middle entry is made current first, so that Home moves whichever entry the dialog chose.
+    view->setCurrentIndex(RowOf(dialog, QStringLiteral("Leer")));
+    gReported.clear();
     view->setFocus();
-    ASSERT_TRUE(WaitUntil([&] { return view->currentIndex().isValid(); }));
-    EXPECT_TRUE(reported(view->currentIndex().data().toString().toUtf8().constData()));
+    EXPECT_TRUE(reported("Leer"));
     QTest::keyClick(view, Qt::Key_Home);
     EXPECT_TRUE(reported("House collapsed"));
     QTest::keyClick(view, Qt::Key_Down);
