@@ -141,8 +141,10 @@ protected:
         QString id;
         ASSERT_TRUE(test::WaitUntil([&] { return bool(!(id = VisibleWindow()).isEmpty()); }, 10000))
             << "!(id = VisibleWindow()).isEmpty()";
-        XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), id});
-        XDoTool({QStringLiteral("key"), QStringLiteral("--window"), id, key});
+        // Activated through the window manager, as a user's Alt+Tab does, and typed as real keys: a
+        // key sent to a window that the manager has not made active yet is dropped.
+        XDoTool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+        XDoTool({QStringLiteral("key"), key});
     }
 
     void Send1124() { EXPECT_TRUE(platform::SendProgramMessage(*Window(), platform::WM_PROGRAM_CLOSE)); }
